@@ -1,0 +1,85 @@
+// The one model of the PC the program runs on: framebuffer with palette, text cells with
+// attributes and cursor, the display mode, the key queue and the speaker.
+//
+// The graphics, console and system modules change it; a presenter (a window, a terminal, the
+// scripted test world) only shows it and feeds keys into it. Every emulated rule lives in those
+// modules, never in a presenter. Nothing here blocks or does I/O.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace pc {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr int text_columns = 80;
+constexpr int text_rows = 25;
+constexpr int color_count = 16;
+constexpr uint8_t startup_attribute = 7;  // light grey on black
+
+struct rgb {
+  uint8_t r, g, b;
+};
+
+// The standard VGA values of the 16 colours, 0 black to 15 white.
+extern const rgb vga_palette[color_count];
+
+struct text_cell {
+  uint8_t character;
+  uint8_t attribute;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+static_assert(sizeof(text_cell) == 2);
+
+enum class display_mode : uint8_t { text, graphics };
+
+// Bounding box of the framebuffer pixels changed since a presenter last took it; empty when
+// x0 > x1.
+struct dirty_box {
+  int x0 = screen_width, y0 = screen_height, x1 = -1, y1 = -1;
+  bool empty() const { return x0 > x1; }
+};
+
+struct machine {
+  display_mode mode = display_mode::text;
+
+  uint8_t framebuffer[screen_height][screen_width] = {};  // colour numbers 0-15
+  uint8_t background_color = 0;                           // what colour 0 shows as
+
+  text_cell cells[text_rows][text_columns] = {};
+  int cursor_row = 0;  // 0-based internally; the console's rows and columns count from 1
+  int cursor_column = 0;
+  bool cursor_visible = true;
+  uint8_t attribute = startup_attribute;
+
+  std::deque<uint8_t> keys;  // a two-code key stands as 0 followed by its scan code
+
+  uint16_t speaker_hz = 0;  // 0: silent
+
+  // Bumped by every change of what a presenter would show, so a presenter can tell whether
+  // there is anything new to present.
+  uint64_t picture_version = 0;
+  dirty_box dirty;
+};
+
+machine& the_machine();
+
+// Puts the machine back to its power-on state: text mode, blank cells in the start-up
+// attribute, cursor home and visible, no keys, speaker silent.
+void reset_machine();
+
+// The colour a framebuffer pixel shows, through the palette and the background colour.
+inline rgb shown_color(const machine& m, uint8_t color) {
+  return vga_palette[color == 0 ? m.background_color : color & 15];
+}
+
+// Key input from presenters.
+void push_key(uint8_t code);
+void push_extended_key(uint8_t scan_code);  // 0, then the scan code
+
+void mark_text_changed();
+void mark_pixels_changed(int x0, int y0, int x1, int y1);
+dirty_box take_dirty_box();
+
+}  // namespace pc

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the program and its tests with the sanitizers (installing the Debian packages they need
+# when missing) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps tools/deps/build.txt tools/deps/test.txt
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+cd build-test
+ctest --output-on-failure -j"$(nproc)" --timeout 600
