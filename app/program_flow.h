@@ -16,5 +16,12 @@ void open_graphics(int16_t background);
 // Erases the previous run number (if one is shown) and draws the current one under the clock.
 void draw_run_number(timer_state& state);
 
+// The countdown screen's heading, drawn once and never erased.
+void draw_heading();
+
+// Opens the countdown screen for the settings in state and runs the countdown forever: the part
+// of configure_and_run after the settings prompt.
+[[noreturn]] void run_countdown_screen(timer_state& state);
+
 // Prompts for the settings, opens the countdown screen and runs the countdown forever.
 [[noreturn]] void configure_and_run();
