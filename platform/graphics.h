@@ -66,7 +66,8 @@ void setfillstyle(int16_t pattern, int16_t color);
 void setlinestyle(int16_t linestyle, uint16_t upattern, int16_t thickness);
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom);
-void bar3d(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t depth, int16_t topflag);
+void bar3d(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t depth,
+           int16_t topflag);
 void pieslice(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t radius);
 void circle(int16_t x, int16_t y, int16_t radius);
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -83,3 +83,11 @@ void mark_pixels_changed(int x0, int y0, int x1, int y1);
 dirty_box take_dirty_box();
 
 }  // namespace pc
+
+namespace pc {
+
+// The whole platform at power-on: the machine, the graphics settings (graphics closed), the
+// random generator and the poll rule's memory.
+void reset_platform();
+
+}  // namespace pc

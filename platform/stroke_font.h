@@ -26,8 +26,8 @@ struct stroke_glyph {
 
 struct stroke_font {
   const char* name;
-  int16_t capital_height;  // design units
-  int16_t descender;       // design units
+  int16_t capital_height;      // design units
+  int16_t descender;           // design units
   const stroke_glyph* glyphs;  // one for each character from first_char to last_char
   const stroke_point* points;
 };

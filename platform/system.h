@@ -12,8 +12,8 @@ namespace pc {
 int32_t time(int32_t* timer = nullptr);
 
 void srand(uint16_t seed);
-constexpr int16_t RAND_MAX = 32767;
-int16_t rand();  // 0 to RAND_MAX
+constexpr int16_t rand_max = 32767;
+int16_t rand();  // 0 to rand_max
 
 // Skips white space, one optional sign, then decimal digits up to the first other character; no
 // digits give 0. Defined for every input: a value past 32 bits wraps as two's complement.

@@ -24,7 +24,7 @@ bool write_png(const picture& p, const std::string& path);
 
 // Empty when the two are the same; otherwise says how they differ and writes both beside the
 // test log as <dir>/<name>.expected.png and <dir>/<name>.actual.png.
-std::string compare_pictures(const picture& expected, const picture& actual,
-                             const std::string& dir, const std::string& name);
+std::string compare_pictures(const picture& expected, const picture& actual, const std::string& dir,
+                             const std::string& name);
 
 }  // namespace scripted

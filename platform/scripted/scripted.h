@@ -49,8 +49,8 @@ void on_present(std::function<void()> observer);
 // Runs the program until it ends. Exceptions other than the world's own pass through.
 outcome run(const std::function<void()>& program);
 
-int64_t elapsed_ms();     // virtual milliseconds since begin()
-int64_t calendar_ms();    // the calendar clock now
+int64_t elapsed_ms();   // virtual milliseconds since begin()
+int64_t calendar_ms();  // the calendar clock now
 const std::vector<tone>& tones();
 int bell_count();
 int present_count();

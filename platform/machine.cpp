@@ -1,0 +1,77 @@
+#include "machine.h"
+
+#include <algorithm>
+
+#include "waits.h"
+
+namespace pc {
+
+const rgb vga_palette[color_count] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+namespace {
+
+machine the_one;
+
+}  // namespace
+
+machine& the_machine() {
+  return the_one;
+}
+
+void reset_machine() {
+  machine& m = the_one;
+  m.mode = display_mode::text;
+  for (auto& row : m.framebuffer) std::fill(std::begin(row), std::end(row), uint8_t{0});
+  m.background_color = 0;
+  for (auto& row : m.cells)
+    std::fill(std::begin(row), std::end(row), text_cell{' ', startup_attribute});
+  m.cursor_row = 0;
+  m.cursor_column = 0;
+  m.cursor_visible = true;
+  m.attribute = startup_attribute;
+  m.keys.clear();
+  m.speaker_hz = 0;
+  ++m.picture_version;
+  m.dirty = dirty_box{0, 0, screen_width - 1, screen_height - 1};
+}
+
+void reset_platform() {
+  reset_machine();
+  reset_graphics_settings();
+  reset_system_state();
+}
+
+void push_key(uint8_t code) {
+  the_one.keys.push_back(code);
+}
+
+void push_extended_key(uint8_t scan_code) {
+  the_one.keys.push_back(0);
+  the_one.keys.push_back(scan_code);
+}
+
+void mark_text_changed() {
+  ++the_one.picture_version;
+}
+
+void mark_pixels_changed(int x0, int y0, int x1, int y1) {
+  dirty_box& d = the_one.dirty;
+  d.x0 = std::min(d.x0, x0);
+  d.y0 = std::min(d.y0, y0);
+  d.x1 = std::max(d.x1, x1);
+  d.y1 = std::max(d.y1, y1);
+  ++the_one.picture_version;
+}
+
+dirty_box take_dirty_box() {
+  dirty_box d = the_one.dirty;
+  the_one.dirty = dirty_box{};
+  return d;
+}
+
+}  // namespace pc

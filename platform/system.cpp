@@ -1,0 +1,163 @@
+#include "system.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine.h"
+#include "presenter.h"
+#include "termination.h"
+#include "waits.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int64_t ms_per_second = 1000;
+
+uint32_t random_state = 1;
+uint64_t activity_count = 0;
+
+// What the poll rule knows of the program's last pass.
+struct poll_record {
+  uint64_t signature_at_poll = 0;
+  bool found_key = true;
+  bool have_time_before = false;
+  int32_t time_before = 0;   // the last time() read before the last poll
+  int time_reads = 0;        // time() reads since the last poll
+  bool times_steady = true;  // all of them gave time_before
+  bool have_time = false;
+  int32_t last_time = 0;
+};
+poll_record poll_state;
+
+uint64_t signature() {
+  return activity_count + the_machine().picture_version;
+}
+
+int64_t floor_seconds(int64_t ms) {
+  return ms >= 0 ? ms / ms_per_second : -((-ms + ms_per_second - 1) / ms_per_second);
+}
+
+bool last_pass_was_idle() {
+  const poll_record& p = poll_state;
+  return !p.found_key && signature() == p.signature_at_poll && p.time_reads > 0 && p.times_steady;
+}
+
+}  // namespace
+
+void note_activity() {
+  ++activity_count;
+}
+
+void reset_system_state() {
+  random_state = 1;
+  poll_state = poll_record{};
+}
+
+void wait_until_ms(int64_t deadline_ms) {
+  const presenter& p = current_presenter();
+  p.present();
+  while (p.now_ms() < deadline_ms) {
+    p.wait_events(deadline_ms);
+    honour_termination();
+  }
+  honour_termination();
+}
+
+void wait_for_key() {
+  const presenter& p = current_presenter();
+  p.present();
+  while (the_machine().keys.empty()) {
+    p.wait_events(no_deadline);
+    honour_termination();
+  }
+}
+
+void poll_for_key() {
+  const presenter& p = current_presenter();
+  p.present();
+  const int64_t now = p.now_ms();
+  int64_t deadline = now;
+  if (the_machine().keys.empty() && last_pass_was_idle()) {
+    const int64_t second = floor_seconds(now);
+    if (static_cast<int32_t>(static_cast<uint32_t>(second)) == poll_state.last_time) {
+      deadline = (second + 1) * ms_per_second;
+    }
+  }
+  p.wait_events(deadline);
+  honour_termination();
+
+  poll_record& r = poll_state;
+  r.signature_at_poll = signature();
+  r.found_key = !the_machine().keys.empty();
+  r.have_time_before = r.have_time;
+  r.time_before = r.last_time;
+  r.time_reads = 0;
+  r.times_steady = true;
+}
+
+int32_t time(int32_t* timer) {
+  const int64_t second = floor_seconds(current_presenter().now_ms());
+  const auto now = static_cast<int32_t>(static_cast<uint32_t>(second));
+  poll_record& r = poll_state;
+  if (!r.have_time_before || now != r.time_before) r.times_steady = false;
+  ++r.time_reads;
+  r.have_time = true;
+  r.last_time = now;
+  if (timer != nullptr) *timer = now;
+  return now;
+}
+
+// The example generator of the C standard.
+void srand(uint16_t seed) {
+  note_activity();
+  random_state = seed;
+}
+
+int16_t rand() {
+  note_activity();
+  random_state = random_state * 1103515245u + 12345u;
+  return static_cast<int16_t>((random_state / 65536u) % 32768u);
+}
+
+int32_t atol(const char* text) {
+  const char* c = text;
+  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  uint32_t value = 0;
+  for (; *c >= '0' && *c <= '9'; ++c) value = value * 10u + static_cast<uint32_t>(*c - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+void sound(uint16_t hz) {
+  if (hz < lowest_sound_hz) return;
+  note_activity();
+  the_machine().speaker_hz = hz;
+  current_presenter().speaker(hz);
+}
+
+void nosound() {
+  note_activity();
+  the_machine().speaker_hz = 0;
+  current_presenter().speaker(0);
+}
+
+void delay(uint16_t milliseconds) {
+  note_activity();
+  wait_until_ms(current_presenter().now_ms() + milliseconds);
+}
+
+void sleep(uint16_t seconds) {
+  note_activity();
+  wait_until_ms(current_presenter().now_ms() + int64_t{seconds} * ms_per_second);
+}
+
+void exit(int code) {
+  std::fflush(nullptr);
+  the_machine().speaker_hz = 0;
+  current_presenter().finish(code);
+  std::exit(code);
+}
+
+}  // namespace pc
