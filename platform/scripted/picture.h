@@ -1,5 +1,5 @@
-// Pictures of the machine's screen for tests and tools: the framebuffer through the palette, or
-// the text screen drawn as coloured cells, cut to a region, compared, and written as PNG.
+// Pictures of the machine's screen for tests and tools: the framebuffer through the palette,
+// cut to a region, compared, and written as PNG.
 #pragma once
 
 #include <string>
