@@ -10,9 +10,9 @@ namespace {
 
 // textcolor changes only the foreground and the blink bit, so every text keeps the background the
 // screen had at start-up.
-constexpr int16_t run_length_color = 4;              // red
-constexpr int16_t question_color = 3;                // cyan
-constexpr int16_t begin_color = pc::blink_bit + 14;  // blinking yellow
+constexpr int16_t run_length_color = colors::red;
+constexpr int16_t question_color = colors::cyan;
+constexpr int16_t begin_color = pc::blink_bit + colors::yellow;
 constexpr int16_t minutes_per_hour = 60;
 constexpr int32_t seconds_per_minute = 60;
 
@@ -45,14 +45,10 @@ void ask_flash_ticks(timer_state& state) {
 }
 
 void ask_time_warning(timer_state& state, entry_text& entry_buffer) {
-  pc::cprintf(
-      "\n                                                      Enable "
-      "time warning? ");
+  pc::cprintf("\n                                                      Enable time warning? ");
   if (is_yes(pc::getche())) {
     state.warn_enabled = 1;
-    pc::cprintf(
-        "                                                          At "
-        "how many minutes? ");
+    pc::cprintf("                                                          At how many minutes? ");
     pc::read_line(entry_buffer);
     state.warn_minutes = entered_number(entry_buffer);
   } else {

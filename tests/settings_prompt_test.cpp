@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,6 @@ prompt_result run_prompt(const timer_state& before, const std::function<void(typ
 prompt_result run_prompt(const std::function<void(typist&)>& script) {
   return run_prompt(timer_state{}, script);
 }
-
-struct cell_text {
-  std::string characters;
-  std::vector<uint8_t> attributes;
-};
 
 // The screen as the prompt should leave it: blank cells in the start-up attribute, with texts and
 // the blanks cprintf writes painted over them.
@@ -129,10 +125,10 @@ void paint_common_rows(expected_screen& s, const std::string& run_length) {
 
 TEST(SettingsPrompt, LayoutWithTheWarningOn) {
   const prompt_result r = run_prompt([](typist& k) {
-    k.type(
-        "90\ry"
-        "y"
-        "5\rx");
+    k.type("90\r");
+    k.type("yy");
+    k.type("5\r");
+    k.type("x");
   });
   ASSERT_TRUE(r.returned) << scripted::describe(r.how);
 
@@ -151,9 +147,9 @@ TEST(SettingsPrompt, LayoutWithTheWarningOn) {
 
 TEST(SettingsPrompt, LayoutWithTheWarningOff) {
   const prompt_result r = run_prompt([](typist& k) {
-    k.type(
-        "7\ryn"
-        "x");
+    k.type("7\r");
+    k.type("yn");
+    k.type("x");
   });
   ASSERT_TRUE(r.returned) << scripted::describe(r.how);
 

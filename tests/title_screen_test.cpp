@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "picture.h"
 #include "scripted.h"
 #include "settings_prompt.h"
+#include "world_test_support.h"
 
 namespace {
 
@@ -190,10 +193,7 @@ TEST(TitleScreen, TextsAreTheProgramsOwn) {
   ASSERT_FALSE(r.frames.empty());
   const std::vector<uint8_t> shown = r.last().pixels;
 
-  scripted::begin(start_seconds);
-  int16_t driver = pc::VGA, mode = pc::VGAHI;
-  pc::initgraph(&driver, &mode, "");
-  pc::setbkcolor(11);
+  test_support::open_scripted_graphics(11);
   pc::settextjustify(pc::CENTER_TEXT, pc::CENTER_TEXT);
   pc::settextstyle(pc::GOTHIC_FONT, pc::HORIZ_DIR, 6);
   pc::setcolor(light_red);
@@ -217,13 +217,10 @@ TEST(TitleScreen, TextsAreTheProgramsOwn) {
     int top, bottom;
   } const bands[] = {{"title", 0, 140}, {"by_and_credit", 290, 400}, {"press_a_key", 420, 479}};
   for (const auto& band : bands) {
-    const std::string name = std::string("title_screen_") + band.name;
-    EXPECT_EQ(scripted::compare_pictures(
-                  scripted::crop(expected, 0, band.top, pc::screen_width - 1, band.bottom),
-                  scripted::crop(actual, 0, band.top, pc::screen_width - 1, band.bottom),
-                  TEST_OUTPUT_DIR, name),
-              "")
-        << name;
+    EXPECT_TRUE(test_support::same_picture(
+        scripted::crop(expected, 0, band.top, pc::screen_width - 1, band.bottom),
+        scripted::crop(actual, 0, band.top, pc::screen_width - 1, band.bottom),
+        test_support::test_name() + "." + band.name));
   }
 }
 
@@ -294,12 +291,12 @@ TEST(TitleScreen, KeysTypedAheadReachTheRunLengthEntry) {
     });
     ASSERT_EQ(prompt_done_ms, 4000) << scripted::describe(how);
     EXPECT_EQ(title_closed_ms, 2000);
+    const std::string want = c.entry_shown;
     std::string shown;
-    for (int column = 45; column < 45 + static_cast<int>(std::string(c.entry_shown).size());
-         ++column) {
-      shown += static_cast<char>(pc::the_machine().cells[1][column - 1].character);
+    for (size_t i = 0; i < want.size(); ++i) {
+      shown += static_cast<char>(pc::the_machine().cells[1][44 + i].character);  // row 2, from 45
     }
-    EXPECT_EQ(shown, c.entry_shown);
+    EXPECT_EQ(shown, want);
     EXPECT_EQ(state.total_seconds, c.total_seconds);
   }
 }
