@@ -1,0 +1,120 @@
+#include "time_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "countdown_test_support.h"
+#include "machine.h"
+
+namespace {
+
+using namespace countdown_test;
+
+struct stroke {
+  int16_t x;
+  const char* text;
+};
+
+struct readout_case {
+  const char* name;
+  int16_t minutes;
+  int64_t clock_move_at_ms;  // 0: the clock runs on undisturbed
+  int64_t clock_move_by_ms;
+  int64_t seen_at_ms;
+  std::vector<stroke> expected;  // drawn fresh in light red at y = 300
+};
+
+class Readout : public CountdownScreen, public ::testing::WithParamInterface<readout_case> {};
+
+TEST_P(Readout, ShowsExactlyTheNewTextOrTheStaleStrokesOfSkippedSeconds) {
+  const readout_case& c = GetParam();
+  state = settings(c.minutes);
+  script = [&c] {
+    if (c.clock_move_at_ms != 0) scripted::clock_move_at(c.clock_move_at_ms, c.clock_move_by_ms);
+  };
+  const scripted::picture seen = part(screen_at(c.seen_at_ms), readout);
+  const scripted::picture expected = part(fresh_screen([&c] {
+                                            for (const stroke& s : c.expected) {
+                                              draw_time_text(s.x, s.text);
+                                            }
+                                          }),
+                                          readout);
+  EXPECT_TRUE(same(expected, seen, c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, Readout,
+    ::testing::Values(
+        readout_case{"run_start", 5, 0, 0, 500, {{226, "00:05:00"}}},
+        readout_case{"new_minute", 5, 0, 0, 1500, {{226, "00:04:59"}}},
+        readout_case{"ordinary_second", 5, 0, 0, 23500, {{226, "00:04:37"}}},
+        readout_case{"new_ten", 5, 0, 0, 21500, {{226, "00:04:39"}}},
+        readout_case{"new_hour", 61, 0, 0, 61500, {{226, "00:59:59"}}},
+        readout_case{"skip_within_the_units", 5, 15500, 2000, 15800, {{226, "00:04:43"}}},
+        readout_case{"skip_over_a_new_ten", 5, 19500, 2000, 19800, {{226, "00:04:39"}}},
+        readout_case{"skip_leaves_the_4_under_the_3",
+                     5,
+                     20500,
+                     2000,
+                     20800,
+                     {{226, "00:04:38"}, {356, "4"}}},
+        readout_case{"skip_from_a_full_minute",
+                     5,
+                     500,
+                     2000,
+                     800,
+                     {{226, "00:04:58"}, {319, "5"}, {356, "0"}}}),
+    [](const ::testing::TestParamInfo<readout_case>& test) { return test.param.name; });
+
+TEST_F(CountdownScreen, TheFirstDrawOfTheProgramErasesNothing) {
+  state = settings(5);
+  run(500);
+  const auto& framebuffer = pc::the_machine().framebuffer;
+  int erased = 0;
+  for (int y = readout.y0; y <= readout.y1; ++y) {
+    for (int x = readout.x0; x <= readout.x1; ++x) erased += framebuffer[y][x] == 15;
+  }
+  EXPECT_EQ(erased, 0);
+  EXPECT_STREQ(final_state.shown_time, "00:05:00");
+}
+
+// Far below zero the time text grows: its working text and shown_time never overrun, and a text
+// longer than shown_time holds is cut to its first 13 characters.
+TEST_F(CountdownScreen, TimeTextsFarBelowZeroStayWithinTheirTexts) {
+  struct case_ {
+    int16_t minutes;
+    int64_t clock_move_by_ms;
+    const char* shown;
+  };
+  for (const case_& c : {
+           case_{-6000, 610'000, "-100:-10:-10"},
+           case_{-6000, 3'599'000, "-100:-59:-59"},
+           case_{-32768, 36'003'119'000, "-10546:-59:-5"},
+       }) {
+    state = settings(c.minutes);
+    script = [&c] { scripted::clock_move_at(500, c.clock_move_by_ms); };
+    run(900);
+    EXPECT_STREQ(final_state.shown_time, c.shown) << c.minutes << " minutes";
+  }
+}
+
+// The erase tails of shown_time stay within it whatever text it last held.
+TEST(TimeDisplay, ClearingAfterALongTextLeavesNoStroke) {
+  test_support::open_scripted_graphics(15);
+  pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, 5);
+  pc::settextjustify(pc::LEFT_TEXT, pc::TOP_TEXT);
+  timer_state state = {};
+  state.time_color = 12;
+  state.hours = -32768;
+  state.minutes = -59;
+  state.seconds = -59;
+  show_time(state);
+  EXPECT_EQ(std::strlen(state.shown_time), 13u);
+  clear_time_display(state);
+  EXPECT_TRUE(same(blank(readout), part(scripted::graphics_picture(), readout), "cleared"));
+}
+
+}  // namespace
