@@ -1,7 +1,554 @@
 #include "terminal_presenter.h"
 
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "terminal_charset.h"
+#include "terminal_keys.h"
+#include "terminal_scale.h"
+#include "termination.h"
+
 namespace pc {
 
-const presenter* open_terminal_presenter() { return nullptr; }
+namespace {
+
+constexpr int64_t ns_per_ms = 1'000'000;
+constexpr int64_t ns_per_second = 1'000'000'000;
+// A wait for a calendar moment wakes at least this often, so that a clock set back is noticed
+// as soon as a program polling without pause would notice it.
+constexpr int64_t longest_nap_ns = ns_per_second;
+// The tones of one cue follow each other without a gap; a longer silence starts a new cue.
+constexpr int64_t cue_gap_ms = 50;
+constexpr size_t read_chunk = 256;
+
+constexpr wchar_t upper_half_block = L'\u2580';
+constexpr wchar_t lower_half_block = L'\u2584';
+constexpr wchar_t full_block = L'\u2588';
+constexpr wchar_t no_such_character = L'?';
+
+constexpr int bright_bit = 8;
+constexpr int dark_color_count = 8;
+// The PC's colour order (blue before red) onto the terminal's (red before blue).
+constexpr short terminal_color_of[dark_color_count] = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                       COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                       COLOR_YELLOW, COLOR_WHITE};
+constexpr uint8_t message_color = 7;
+
+constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr size_t emergency_capacity = 256;
+
+// What one terminal cell was last given.
+struct cell_look {
+  wchar_t character;
+  short pair;
+  attr_t attributes;
+  bool operator==(const cell_look&) const = default;
+};
+constexpr cell_look blank_look = {L' ', 0, A_NORMAL};
+
+struct terminal {
+  bool open = false;
+  SCREEN* screen = nullptr;
+  termios found_modes{};
+  bool unicode = false;
+  int colors = dark_color_count;  // 16 when the terminal has the bright eight of its own
+
+  int signal_pipe[2] = {-1, -1};
+  struct sigaction previous_actions[NSIG] = {};
+
+  key_decoder keys;
+
+  int columns = 0, lines = 0;
+  bool repaint_all = true;
+  bool screen_unknown = true;  // what the terminal shows may not be what ncurses thinks
+  display_mode shown_mode = display_mode::text;
+  uint64_t shown_version = 0;
+  uint8_t shown_background = 0;
+  bool showed_message = false;
+  int cursor_state = -1;
+  std::vector<cell_look> shown;
+  scaled_picture scaled;
+
+  bool audio = false;
+  uint16_t speaker_hz = 0;
+  int64_t silent_since_ms = INT64_MIN / 2;
+};
+
+terminal t;
+
+// Written from a signal handler, so kept in plain memory.
+char emergency_bytes[emergency_capacity];
+size_t emergency_length = 0;
+termios emergency_modes{};
+volatile std::sig_atomic_t emergency_armed = 0;
+
+// Sound through SDL audio, which needs no display.
+bool audio_open() {
+  return false;
+}
+void audio_set(uint16_t) {}
+void audio_close() {}
+
+int64_t clock_ns(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return int64_t{ts.tv_sec} * ns_per_second + ts.tv_nsec;
+}
+
+int64_t monotonic_ms() {
+  return clock_ns(CLOCK_MONOTONIC) / ns_per_ms;
+}
+
+int64_t calendar_ms() {
+  return clock_ns(CLOCK_REALTIME) / ns_per_ms;
+}
+
+bool capability(const char* name, std::string& out) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return false;
+  out = s;
+  return true;
+}
+
+// Colour pairs are numbered background x colours + foreground; pair 0, black on black, is the
+// terminal's default as far as this program is concerned.
+short pair_number(int foreground, int background) {
+  return static_cast<short>(background * t.colors + foreground);
+}
+
+short terminal_color(int color) {
+  return static_cast<short>(terminal_color_of[color % dark_color_count] +
+                            (color & bright_bit ? bright_bit : 0));
+}
+
+void set_up_colors() {
+  start_color();
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int background = 0; background < t.colors; ++background) {
+    for (int foreground = 0; foreground < t.colors; ++foreground) {
+      if (foreground == 0 && background == 0) continue;
+      init_pair(pair_number(foreground, background), terminal_color(foreground),
+                terminal_color(background));
+    }
+  }
+}
+
+// A character in PC colours. Without the bright eight, a bright foreground is the terminal's bold
+// and a bright background falls to its dark half.
+cell_look look_of(wchar_t character, int foreground, int background, bool blink) {
+  attr_t attributes = blink ? A_BLINK : A_NORMAL;
+  if (t.colors == dark_color_count) {
+    if (foreground & bright_bit) attributes |= A_BOLD;
+    foreground %= dark_color_count;
+    background %= dark_color_count;
+  }
+  return {character, pair_number(foreground, background), attributes};
+}
+
+// Two stacked pixels in one cell.
+cell_look half_block_look(int upper, int lower) {
+  if (upper == lower) {
+    if (t.colors == dark_color_count && (upper & bright_bit)) {
+      return look_of(full_block, upper, 0, false);
+    }
+    return look_of(L' ', 0, upper, false);
+  }
+  if (t.colors == dark_color_count && !(upper & bright_bit) && (lower & bright_bit)) {
+    return look_of(lower_half_block, lower, upper, false);
+  }
+  return look_of(upper_half_block, upper, lower, false);
+}
+
+void put_cell(int y, int x, const cell_look& look) {
+  if (y < 0 || x < 0 || y >= t.lines || x >= t.columns) return;
+  cell_look& shown = t.shown[static_cast<size_t>(y * t.columns + x)];
+  if (shown == look) return;
+  shown = look;
+  const wchar_t text[2] = {look.character, L'\0'};
+  cchar_t c{};
+  setcchar(&c, text, look.attributes, look.pair, nullptr);
+  mvadd_wch(y, x, &c);
+}
+
+void show_cursor(bool visible) {
+  const int state = visible ? 1 : 0;
+  if (state == t.cursor_state) return;
+  t.cursor_state = state;
+  curs_set(state);
+}
+
+void draw_message() {
+  const std::string needed = std::to_string(text_columns) + " x " + std::to_string(text_rows);
+  const std::string now = std::to_string(t.columns) + " x " + std::to_string(t.lines);
+  const std::string message[] = {"The terminal is too small.", "Needed: " + needed, "Now: " + now,
+                                 "Please enlarge it."};
+  const int count = static_cast<int>(std::size(message));
+  const int top = std::max(0, (t.lines - count) / 2);
+  for (int i = 0; i < count && top + i < t.lines; ++i) {
+    const std::string& line = message[i];
+    const int length = std::min(static_cast<int>(line.size()), t.columns);
+    const int left = (t.columns - length) / 2;
+    for (int j = 0; j < length; ++j) {
+      put_cell(top + i, left + j, look_of(static_cast<wchar_t>(line[j]), message_color, 0, false));
+    }
+  }
+  show_cursor(false);
+}
+
+void draw_text(const machine& m) {
+  const int top = (t.lines - text_rows) / 2;
+  const int left = (t.columns - text_columns) / 2;
+  constexpr int background_shift = 4;
+  constexpr int background_mask = 7;
+  constexpr int foreground_mask = 15;
+  for (int row = 0; row < text_rows; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
+      const text_cell& cell = m.cells[row][column];
+      const char32_t shape = cp437_to_unicode(cell.character);
+      const wchar_t character =
+          t.unicode || shape < 0x80 ? static_cast<wchar_t>(shape) : no_such_character;
+      put_cell(top + row, left + column,
+               look_of(character, cell.attribute & foreground_mask,
+                       (cell.attribute >> background_shift) & background_mask,
+                       (cell.attribute & 0x80) != 0));
+    }
+  }
+  const int row = std::clamp(m.cursor_row, 0, text_rows - 1);
+  const int column = std::clamp(m.cursor_column, 0, text_columns - 1);
+  show_cursor(m.cursor_visible);
+  move(top + row, left + column);
+}
+
+void draw_graphics(const machine& m, bool whole) {
+  const cell_area area = picture_area(t.columns, t.lines);
+  const int pixel_rows = t.unicode ? 2 * area.rows : area.rows;
+  const source_picture source{&m.framebuffer[0][0], screen_width, screen_height,
+                              m.background_color};
+  const dirty_box changed = take_dirty_box();
+  if (whole || t.scaled.width != area.columns || t.scaled.height != pixel_rows) {
+    downscale(source, t.scaled, area.columns, pixel_rows);
+  } else if (!changed.empty()) {
+    downscale_changed(source, t.scaled, changed.x0, changed.y0, changed.x1, changed.y1);
+  }
+  for (int row = 0; row < area.rows; ++row) {
+    for (int column = 0; column < area.columns; ++column) {
+      const cell_look look = t.unicode ? half_block_look(t.scaled.at(column, 2 * row),
+                                                         t.scaled.at(column, 2 * row + 1))
+                                       : look_of(L' ', 0, t.scaled.at(column, row), false);
+      put_cell(area.top + row, area.left + column, look);
+    }
+  }
+  show_cursor(false);
+}
+
+void update_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  if (t.columns != COLS || t.lines != LINES) {
+    t.columns = COLS;
+    t.lines = LINES;
+    t.repaint_all = true;
+  }
+}
+
+void present() {
+  if (!t.open) return;
+  const machine& m = the_machine();
+  const bool too_small = t.columns < text_columns || t.lines < text_rows;
+  const bool whole = t.repaint_all || m.mode != t.shown_mode ||
+                     m.background_color != t.shown_background || t.showed_message;
+  if (!whole && m.picture_version == t.shown_version) return;
+  if (whole) {
+    erase();
+    if (t.screen_unknown) clearok(curscr, TRUE);
+    t.shown.assign(static_cast<size_t>(t.columns * t.lines), blank_look);
+  }
+  if (too_small) {
+    if (whole || !t.showed_message) draw_message();
+  } else if (m.mode == display_mode::text) {
+    draw_text(m);
+  } else {
+    draw_graphics(m, whole);
+  }
+  refresh();
+  t.repaint_all = false;
+  t.screen_unknown = false;
+  t.showed_message = too_small;
+  t.shown_mode = m.mode;
+  t.shown_version = m.picture_version;
+  t.shown_background = m.background_color;
+}
+
+void on_own_signal(int signal_number) {
+  const int saved_errno = errno;
+  const auto byte = static_cast<char>(signal_number);
+  [[maybe_unused]] const ssize_t ignored = write(t.signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void on_fatal_signal(int signal_number) {
+  if (emergency_armed) {
+    [[maybe_unused]] const ssize_t ignored =
+        write(STDOUT_FILENO, emergency_bytes, emergency_length);
+    tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
+    emergency_armed = 0;
+  }
+  sigaction(signal_number, &t.previous_actions[signal_number], nullptr);
+  // A fault comes back by itself when the handler returns; the others must be raised again.
+  if (signal_number == SIGQUIT || signal_number == SIGABRT) raise(signal_number);
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, &t.previous_actions[signal_number]);
+}
+
+void restore_handler(int signal_number) {
+  sigaction(signal_number, &t.previous_actions[signal_number], nullptr);
+}
+
+// Stops the process the way a terminal's suspend key means, with the terminal as it was found
+// while stopped.
+void suspend() {
+  audio_set(0);
+  endwin();
+  restore_handler(SIGTSTP);
+  raise(SIGTSTP);
+  install_handler(SIGTSTP, on_own_signal);
+  audio_set(t.speaker_hz);
+}
+
+void handle_own_signals() {
+  bool suspend_asked = false, repaint = false;
+  char bytes[read_chunk];
+  ssize_t n;
+  while ((n = read(t.signal_pipe[0], bytes, sizeof bytes)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == SIGTSTP) suspend_asked = true;
+      repaint = true;
+    }
+  }
+  if (suspend_asked) {
+    suspend();
+    while (read(t.signal_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+  }
+  if (!repaint) return;
+  // After a stop the terminal may have been reset and written over by others.
+  reset_prog_mode();
+  t.screen_unknown = true;
+  t.repaint_all = true;
+  update_size();
+  present();
+}
+
+// The terminal has gone: the program ends as it would on the hang-up signal.
+void terminal_lost() {
+  raise(SIGHUP);
+}
+
+bool read_keys() {
+  char bytes[read_chunk];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    terminal_lost();
+    return false;
+  }
+  if (n < 0) return false;
+  std::vector<uint8_t> codes;
+  decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
+  for (uint8_t code : codes) push_key(code);
+  return !codes.empty();
+}
+
+bool settle_escape() {
+  std::vector<uint8_t> codes;
+  decode_key_timeout(t.keys, monotonic_ms(), codes);
+  for (uint8_t code : codes) push_key(code);
+  return !codes.empty();
+}
+
+// How long poll may sleep: to the deadline, to the end of a lone ESC's wait, never past the
+// longest nap when there is a deadline; nullptr for no limit.
+const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
+  int64_t ns = INT64_MAX;
+  if (deadline_ms != no_deadline) {
+    const int64_t now = clock_ns(CLOCK_REALTIME);
+    const int64_t left_ms = deadline_ms - now / ns_per_ms;
+    ns = left_ms > longest_nap_ns / ns_per_ms ? longest_nap_ns : deadline_ms * ns_per_ms - now;
+  }
+  const int64_t escape_ms = key_decoder_deadline(t.keys);
+  if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
+  if (ns == INT64_MAX) return nullptr;
+  ns = std::max<int64_t>(ns, 0);
+  limit.tv_sec = static_cast<time_t>(ns / ns_per_second);
+  limit.tv_nsec = static_cast<long>(ns % ns_per_second);
+  return &limit;
+}
+
+void wait_events(int64_t deadline_ms) {
+  if (!t.open) return;
+  for (;;) {
+    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
+                    {t.signal_pipe[0], POLLIN, 0},
+                    {termination_wake_fd(), POLLIN, 0}};
+    const nfds_t count = termination_wake_fd() >= 0 ? 3 : 2;
+    bool key_arrived = false;
+    timespec limit{};
+    if (termination_signal() == 0 &&
+        ppoll(fds, count, sleep_limit(deadline_ms, limit), nullptr) > 0) {
+      if (fds[1].revents & POLLIN) handle_own_signals();
+      if (fds[0].revents & POLLIN) {
+        key_arrived = read_keys();
+      } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        terminal_lost();
+      }
+    }
+    key_arrived = settle_escape() || key_arrived;
+    if (key_arrived || termination_signal() != 0 || calendar_ms() >= deadline_ms) return;
+  }
+}
+
+void speaker(uint16_t hz) {
+  if (!t.open) return;
+  const int64_t now = monotonic_ms();
+  if (t.audio) {
+    audio_set(hz);
+  } else if (hz != 0 && t.speaker_hz == 0 && now - t.silent_since_ms >= cue_gap_ms) {
+    beep();
+  }
+  if (hz == 0 && t.speaker_hz != 0) t.silent_since_ms = now;
+  t.speaker_hz = hz;
+}
+
+void bell() {
+  if (t.open) beep();
+}
+
+void finish(int) {
+  if (!t.open) return;
+  t.open = false;
+  emergency_armed = 0;
+  audio_set(0);
+  audio_close();
+  endwin();
+  for (int s : own_signals) restore_handler(s);
+  for (int s : fatal_signals) restore_handler(s);
+}
+
+void finish_at_exit() {
+  finish(0);
+}
+
+const presenter terminal_presenter = {
+    "terminal", [] { return true; }, present, wait_events, calendar_ms, speaker, bell, finish,
+};
+
+// Raw keys, except that the suspend key still suspends; Ctrl-C and the rest come as keys.
+void set_key_modes() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VINTR] = _POSIX_VDISABLE;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  def_prog_mode();
+}
+
+void arm_emergency_restore() {
+  std::string bytes, part;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    if (capability(name, part)) bytes += part;
+  }
+  emergency_length = std::min(bytes.size(), emergency_capacity);
+  std::memcpy(emergency_bytes, bytes.data(), emergency_length);
+  emergency_modes = t.found_modes;
+  emergency_armed = 1;
+}
+
+}  // namespace
+
+const presenter* open_terminal_presenter() {
+  if (t.open) return &terminal_presenter;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0) return nullptr;
+  if (tcgetattr(STDIN_FILENO, &t.found_modes) != 0) return nullptr;
+  std::setlocale(LC_CTYPE, "");
+  t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  t.screen = newterm(nullptr, stdout, stdin);
+  if (t.screen == nullptr) return nullptr;
+  std::string ignored;
+  constexpr int bright_color_count = 16;
+  if (!capability("cup", ignored) || !has_colors()) {
+    endwin();
+    delscreen(t.screen);
+    return nullptr;
+  }
+  start_color();
+  t.colors = COLORS >= bright_color_count && COLOR_PAIRS >= bright_color_count * bright_color_count
+                 ? bright_color_count
+                 : dark_color_count;
+  set_up_colors();
+  noecho();
+  nonl();
+  cbreak();
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  set_key_modes();
+
+  if (t.signal_pipe[0] < 0 && pipe2(t.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    t.signal_pipe[0] = t.signal_pipe[1] = -1;
+  }
+  if (t.signal_pipe[0] >= 0) {
+    for (int s : own_signals) install_handler(s, on_own_signal);
+  }
+  arm_emergency_restore();
+  for (int s : fatal_signals) install_handler(s, on_fatal_signal);
+  static bool exit_hook = false;
+  if (!exit_hook) exit_hook = std::atexit(finish_at_exit) == 0;
+
+  t.audio = audio_open();
+  t.open = true;
+  t.repaint_all = true;
+  t.screen_unknown = true;
+  t.cursor_state = -1;
+  update_size();
+  present();
+  return &terminal_presenter;
+}
 
 }  // namespace pc

@@ -1,11 +1,19 @@
 // The program in a text terminal, through ncurses, for machines without a display.
+//
+// Text mode shows the 80 x 25 cells centred, in the terminal's 16 colours, with its blink and
+// cursor; graphics mode shows the screen shrunk to the largest 4:3 area in half-block cells.
+// A terminal smaller than 80 x 25 shows what size is needed until it grows. Keys come decoded
+// from the terminal's bytes; sound goes through SDL audio, or rings the terminal's bell at the
+// start of each cue when there is no audio device. Whichever way the program ends, suspends or
+// loses its terminal, the terminal is left as it was found.
 #pragma once
 
 #include "presenter.h"
 
 namespace pc {
 
-// Takes over the terminal on standard input and output; nullptr when they are not a terminal.
+// Takes over the terminal on standard input and output; nullptr when they are not a terminal,
+// or one that cannot address its cursor or show colours.
 const presenter* open_terminal_presenter();
 
 }  // namespace pc

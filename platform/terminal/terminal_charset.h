@@ -1,0 +1,16 @@
+// The PC's character set (code page 437) in Unicode, both ways: what a text cell's byte looks
+// like on a Unicode terminal, and which byte a typed character stands for.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// The character the PC shows for a cell byte; 0 shows as a blank.
+char32_t cp437_to_unicode(uint8_t byte);
+
+// The byte for a typed character, or -1 when the PC has no such character. Control characters
+// are not typed characters and give -1.
+int unicode_to_cp437(char32_t code_point);
+
+}  // namespace pc

@@ -1,0 +1,127 @@
+#include "terminal_scale.h"
+
+#include <algorithm>
+#include <array>
+
+#include "machine.h"
+
+namespace pc {
+
+namespace {
+
+using histogram = std::array<uint32_t, color_count>;
+
+// Block t of a target of target_size pixels covers source pixels [start(t), start(t + 1)).
+int block_start(int t, int source_size, int target_size) {
+  return static_cast<int>(int64_t{t} * source_size / target_size);
+}
+
+int block_end(int t, int source_size, int target_size) {
+  return std::clamp(block_start(t + 1, source_size, target_size),
+                    block_start(t, source_size, target_size) + 1, source_size);
+}
+
+int block_of(int x, int source_size, int target_size) {
+  int t = std::clamp(static_cast<int>(int64_t{x} * target_size / source_size), 0, target_size - 1);
+  while (t + 1 < target_size && block_start(t + 1, source_size, target_size) <= x) ++t;
+  while (t > 0 && block_start(t, source_size, target_size) > x) --t;
+  return t;
+}
+
+uint8_t commonest(const histogram& counts, int excluded, int preferred) {
+  int best = -1;
+  for (int c = 0; c < color_count; ++c) {
+    if (c == excluded || counts[c] == 0) continue;
+    if (best < 0 || counts[c] > counts[best] || (counts[c] == counts[best] && c == preferred)) {
+      best = c;
+    }
+  }
+  return best < 0 ? static_cast<uint8_t>(excluded) : static_cast<uint8_t>(best);
+}
+
+// Computes target pixels (tx0, ty0) to (tx1, ty1), from the histograms of their blocks and of
+// the blocks around them.
+void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int tx1, int ty1) {
+  const int bx0 = std::max(tx0 - 1, 0), by0 = std::max(ty0 - 1, 0);
+  const int bx1 = std::min(tx1 + 1, t.width - 1), by1 = std::min(ty1 + 1, t.height - 1);
+  const int blocks_across = bx1 - bx0 + 1;
+  std::vector<histogram> blocks(static_cast<size_t>(blocks_across * (by1 - by0 + 1)), histogram{});
+
+  uint8_t shown[color_count];
+  for (int c = 0; c < color_count; ++c) shown[c] = static_cast<uint8_t>(c);
+  shown[0] = static_cast<uint8_t>(s.background & (color_count - 1));
+
+  const int sx0 = block_start(bx0, s.width, t.width);
+  const int sx1 = block_end(bx1, s.width, t.width);
+  std::vector<int> column_block(static_cast<size_t>(sx1 - sx0));
+  for (int bx = bx0; bx <= bx1; ++bx) {
+    for (int x = block_start(bx, s.width, t.width); x < block_end(bx, s.width, t.width); ++x) {
+      column_block[static_cast<size_t>(x - sx0)] = bx - bx0;
+    }
+  }
+  for (int by = by0; by <= by1; ++by) {
+    histogram* row_blocks = &blocks[static_cast<size_t>((by - by0) * blocks_across)];
+    for (int y = block_start(by, s.height, t.height); y < block_end(by, s.height, t.height); ++y) {
+      const uint8_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.width;
+      for (int x = sx0; x < sx1; ++x) {
+        ++row_blocks[column_block[static_cast<size_t>(x - sx0)]][shown[row[x] & (color_count - 1)]];
+      }
+    }
+  }
+
+  const uint8_t screen_background = shown[0];
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      histogram around{};
+      for (int ny = std::max(ty - 1, by0); ny <= std::min(ty + 1, by1); ++ny) {
+        for (int nx = std::max(tx - 1, bx0); nx <= std::min(tx + 1, bx1); ++nx) {
+          const histogram& b = blocks[static_cast<size_t>((ny - by0) * blocks_across + nx - bx0)];
+          for (int c = 0; c < color_count; ++c) around[c] += b[c];
+        }
+      }
+      const uint8_t local_background = commonest(around, -1, screen_background);
+      const histogram& own = blocks[static_cast<size_t>((ty - by0) * blocks_across + tx - bx0)];
+      t.colors[static_cast<size_t>(ty * t.width + tx)] = commonest(own, local_background, -1);
+    }
+  }
+}
+
+}  // namespace
+
+cell_area picture_area(int columns, int lines) {
+  // Cells twice as tall as wide: columns : 2 x rows = 4 : 3.
+  constexpr int columns_per_row_num = 8, columns_per_row_den = 3;
+  const int columns_used = std::max(
+      0, std::min({columns, lines * columns_per_row_num / columns_per_row_den, screen_width}));
+  const int rows_used =
+      std::max(0, std::min({lines,
+                            (columns_used * columns_per_row_den + columns_per_row_num / 2) /
+                                columns_per_row_num,
+                            screen_height / 2}));
+  return {(columns - columns_used) / 2, (lines - rows_used) / 2, columns_used, rows_used};
+}
+
+void downscale(const source_picture& source, scaled_picture& target, int width, int height) {
+  target.width = width;
+  target.height = height;
+  target.colors.assign(static_cast<size_t>(width * height), source.background);
+  if (width <= 0 || height <= 0) return;
+  compute(source, target, 0, 0, width - 1, height - 1);
+}
+
+void downscale_changed(const source_picture& source, scaled_picture& target, int x0, int y0, int x1,
+                       int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, source.width - 1);
+  y1 = std::min(y1, source.height - 1);
+  if (target.width <= 0 || target.height <= 0 || x0 > x1 || y0 > y1) return;
+  // A block's change also moves the background its neighbours see.
+  const int tx0 = std::max(block_of(x0, source.width, target.width) - 1, 0);
+  const int ty0 = std::max(block_of(y0, source.height, target.height) - 1, 0);
+  const int tx1 = std::min(block_of(x1, source.width, target.width) + 1, target.width - 1);
+  const int ty1 = std::min(block_of(y1, source.height, target.height) + 1, target.height - 1);
+  compute(source, target, tx0, ty0, tx1, ty1);
+}
+
+}  // namespace pc
