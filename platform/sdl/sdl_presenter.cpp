@@ -1,7 +1,367 @@
 #include "sdl_presenter.h"
 
+#include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "machine.h"
+#include "sdl_keys.h"
+#include "sdl_screen.h"
+#include "sdl_speaker.h"
+#include "system.h"
+#include "termination.h"
+
 namespace pc {
 
-const presenter* open_sdl_presenter(bool) { return nullptr; }
+namespace {
+
+constexpr char window_title[] = "Vestrel Quadrin";
+constexpr const char* display_drivers[] = {"x11", "wayland"};
+constexpr int window_closed_exit_code = 2;
+constexpr uint16_t bell_hz = 880;
+constexpr int64_t bell_length_ms = 120;
+// Room left for a window's frame and the desktop's panels when choosing the windowed scale.
+constexpr int window_decoration_allowance = 64;
+constexpr int64_t us_per_ms = 1000;
+
+struct window_state {
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;  // the window's own pixels, fetched again after a resize
+  bool surface_stale = true;
+  bool repaint_all = true;
+  placement where = {1, 0, 0};
+
+  // What the window shows now.
+  display_mode shown_mode = display_mode::text;
+  uint8_t shown_background = 0;
+  uint64_t shown_version = 0;
+  bool shown_blink = false;
+  cell_look shown_looks[text_rows][text_columns] = {};
+  index_picture text_picture = {};
+
+  keyboard_state keyboard;
+
+  bool has_sound = false;
+  uint16_t program_hz = 0;  // what the program asked of the speaker
+  int64_t bell_end_ms = 0;  // 0 when no bell is sounding
+
+  Uint32 termination_event = 0;
+  int watcher_stop_fd = -1;
+  SDL_Thread* watcher = nullptr;
+};
+
+window_state state;
+
+int64_t now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t now_ms() {
+  const int64_t us = now_us();
+  return us >= 0 ? us / us_per_ms : -((-us + us_per_ms - 1) / us_per_ms);
+}
+
+// The wait, in whole milliseconds rounded up, until the calendar clock reaches until_ms.
+int wait_ms_until(int64_t until_ms) {
+  const int64_t us = until_ms * us_per_ms - now_us();
+  if (us <= 0) return 0;
+  const int64_t ms = (us + us_per_ms - 1) / us_per_ms;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+bool fetch_surface() {
+  if (!state.surface_stale && state.surface != nullptr) return true;
+  state.surface = SDL_GetWindowSurface(state.window);
+  if (state.surface == nullptr) return false;
+  state.surface_stale = false;
+  state.where = place_picture(state.surface->w, state.surface->h);
+  state.repaint_all = true;
+  return true;
+}
+
+void fill_colors(color_table& colors, uint8_t color_zero) {
+  for (int c = 0; c < color_count; ++c) {
+    const rgb shown = vga_palette[c == 0 ? color_zero : c];
+    colors[c] = SDL_MapRGB(state.surface->format, shown.r, shown.g, shown.b);
+  }
+}
+
+SDL_Rect window_rect(const dirty_box& box) {
+  const placement& p = state.where;
+  SDL_Rect r = {p.x + box.x0 * p.scale, p.y + box.y0 * p.scale, (box.x1 - box.x0 + 1) * p.scale,
+                (box.y1 - box.y0 + 1) * p.scale};
+  const SDL_Rect whole = {0, 0, state.surface->w, state.surface->h};
+  SDL_Rect clipped = {};
+  SDL_IntersectRect(&r, &whole, &clipped);
+  return clipped;
+}
+
+// Window surfaces are 32 bits a pixel on every desktop we know; any other depth goes through
+// SDL's conversion, slower but the same picture.
+void copy_box(const index_picture& picture, const color_table& colors, const dirty_box& box,
+              std::vector<SDL_Rect>& rects) {
+  SDL_Surface* s = state.surface;
+  const SDL_Rect r = window_rect(box);
+  if (r.w <= 0 || r.h <= 0) return;
+  if (s->format->BytesPerPixel == sizeof(uint32_t)) {
+    scale_into(picture, colors, box, state.where, static_cast<uint32_t*>(s->pixels), s->pitch, s->w,
+               s->h);
+  } else {
+    color_table argb;
+    for (int c = 0; c < color_count; ++c) {
+      Uint8 red = 0, green = 0, blue = 0;
+      SDL_GetRGB(colors[c], s->format, &red, &green, &blue);
+      argb[c] = 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+    }
+    std::vector<uint32_t> scratch(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+    const placement shifted = {state.where.scale, state.where.x - r.x, state.where.y - r.y};
+    scale_into(picture, argb, box, shifted, scratch.data(), r.w * 4, r.w, r.h);
+    SDL_ConvertPixels(
+        r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), r.w * 4, s->format->format,
+        static_cast<uint8_t*>(s->pixels) + r.y * s->pitch + r.x * s->format->BytesPerPixel,
+        s->pitch);
+  }
+  rects.push_back(r);
+}
+
+void show(int64_t now) {
+  const machine& m = the_machine();
+  if (!fetch_surface()) return;
+  const bool blink_on = blink_shown(now);
+  const bool graphics = m.mode == display_mode::graphics;
+  const bool whole = state.repaint_all || m.mode != state.shown_mode ||
+                     (graphics && m.background_color != state.shown_background);
+  if (!whole && m.picture_version == state.shown_version &&
+      (graphics || blink_on == state.shown_blink)) {
+    return;
+  }
+
+  std::vector<SDL_Rect> rects;
+  if (whole) SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
+  color_table colors;
+  dirty_box changed = take_dirty_box();
+  if (graphics) {
+    fill_colors(colors, m.background_color);
+    if (whole) changed = {0, 0, screen_width - 1, screen_height - 1};
+    if (!changed.empty()) copy_box(m.framebuffer, colors, changed, rects);
+  } else {
+    fill_colors(colors, 0);
+    for (int row = 0; row < text_rows; ++row) {
+      int first = -1, last = -1;
+      for (int column = 0; column < text_columns; ++column) {
+        const cell_look look = look_of(m, row, column, blink_on);
+        if (!whole && look == state.shown_looks[row][column]) continue;
+        draw_cell(state.text_picture, row, column, look);
+        state.shown_looks[row][column] = look;
+        if (first < 0) first = column;
+        last = column;
+      }
+      if (first >= 0) copy_box(state.text_picture, colors, cell_box(row, first, last), rects);
+    }
+  }
+
+  if (whole) {
+    SDL_UpdateWindowSurface(state.window);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
+  }
+  state.shown_mode = m.mode;
+  state.shown_background = m.background_color;
+  state.shown_version = m.picture_version;
+  state.shown_blink = blink_on;
+  state.repaint_all = false;
+}
+
+void end_bell_if_due(int64_t now) {
+  if (state.bell_end_ms == 0 || now < state.bell_end_ms) return;
+  state.bell_end_ms = 0;
+  sdl_speaker_set(state.program_hz);
+}
+
+void toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  state.surface_stale = true;
+}
+
+void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
+  for (uint8_t code : codes) push_key(code);
+  if (!codes.empty()) key_arrived = true;
+}
+
+void handle(const SDL_Event& event, bool& key_arrived) {
+  switch (event.type) {
+    case SDL_QUIT:
+      pc::exit(window_closed_exit_code);
+    case SDL_KEYDOWN:
+      if (is_fullscreen_toggle(event.key.keysym)) {
+        if (event.key.repeat == 0) toggle_fullscreen();
+        state.keyboard.swallow_text = true;
+        break;
+      }
+      queue_codes(map_key_down(state.keyboard, event.key.keysym), key_arrived);
+      break;
+    case SDL_TEXTINPUT:
+      queue_codes(map_text_input(state.keyboard, event.text.text), key_arrived);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          state.surface_stale = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          state.repaint_all = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;  // the termination event only wakes the wait
+  }
+}
+
+void sdl_present() {
+  const int64_t now = now_ms();
+  end_bell_if_due(now);
+  show(now);
+}
+
+void sdl_wait_events(int64_t deadline_ms) {
+  bool key_arrived = false;
+  SDL_Event event;
+  for (;;) {
+    while (SDL_PollEvent(&event) != 0) handle(event, key_arrived);
+    const int64_t now = now_ms();
+    end_bell_if_due(now);
+    show(now);
+    if (key_arrived || termination_signal() != 0 || now >= deadline_ms) return;
+
+    int64_t until = deadline_ms;
+    const machine& m = the_machine();
+    if (m.mode == display_mode::text && text_blinks(m)) {
+      until = std::min(until, next_blink_edge(now));
+    }
+    if (state.bell_end_ms != 0) until = std::min(until, state.bell_end_ms);
+    const int timeout = until == no_deadline ? -1 : wait_ms_until(until);
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, key_arrived);
+  }
+}
+
+void sdl_speaker(uint16_t hz) {
+  state.program_hz = hz;
+  if (state.bell_end_ms == 0) sdl_speaker_set(hz);
+}
+
+void sdl_bell() {
+  if (!state.has_sound) return;
+  sdl_speaker_set(bell_hz);
+  state.bell_end_ms = now_ms() + bell_length_ms;
+}
+
+// SDL's wait sleeps on the display connection only, so a termination signal is turned into an
+// SDL event by a thread that sleeps on the signal's wake-up pipe.
+int watch_for_termination(void*) {
+  pollfd watched[2] = {{termination_wake_fd(), POLLIN, 0}, {state.watcher_stop_fd, POLLIN, 0}};
+  while (poll(watched, 2, -1) < 0 && errno == EINTR) {
+  }
+  if ((watched[0].revents & POLLIN) != 0) {
+    SDL_Event event = {};
+    event.type = state.termination_event;
+    SDL_PushEvent(&event);
+  }
+  return 0;
+}
+
+void stop_watcher() {
+  if (state.watcher == nullptr) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(state.watcher_stop_fd, &one, sizeof one);
+  SDL_WaitThread(state.watcher, nullptr);
+  state.watcher = nullptr;
+  close(state.watcher_stop_fd);
+  state.watcher_stop_fd = -1;
+}
+
+void sdl_finish(int) {
+  state.bell_end_ms = 0;
+  if (state.has_sound) sdl_speaker_close();
+  state.has_sound = false;
+  stop_watcher();
+  if (state.window != nullptr) SDL_DestroyWindow(state.window);
+  state.window = nullptr;
+  SDL_Quit();
+}
+
+const presenter sdl = {
+    "sdl",  [] { return true; }, sdl_present, sdl_wait_events,
+    now_ms, sdl_speaker,         sdl_bell,    sdl_finish,
+};
+
+bool init_display() {
+  for (const char* driver : display_drivers) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    for (const char* real : display_drivers) {
+      if (chosen != nullptr && std::strcmp(chosen, real) == 0) return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  return false;
+}
+
+int windowed_scale() {
+  SDL_Rect usable = {};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int scale =
+      std::min(usable.w / screen_width, (usable.h - window_decoration_allowance) / screen_height);
+  return std::max(scale, 1);
+}
+
+}  // namespace
+
+const presenter* open_sdl_presenter(bool windowed) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!init_display()) return nullptr;
+  // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
+  // threads, a wake-up only when the picture changes.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+
+  const int scale = windowed_scale();
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  state.window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  screen_width * scale, screen_height * scale, flags);
+  if (state.window == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
+  SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
+  SDL_StartTextInput();
+
+  state.termination_event = SDL_RegisterEvents(1);
+  state.watcher_stop_fd = eventfd(0, EFD_CLOEXEC);
+  if (state.termination_event != static_cast<Uint32>(-1) && state.watcher_stop_fd >= 0) {
+    state.watcher = SDL_CreateThread(watch_for_termination, "termination", nullptr);
+  }
+  state.has_sound = sdl_speaker_open();
+  return &sdl;
+}
 
 }  // namespace pc

@@ -1,13 +1,17 @@
-// The program in an SDL window: the machine's screen scaled by whole factors, the keyboard, and
-// the speaker as a square wave through SDL audio.
+// The program in an SDL window on a desktop (X11 or Wayland): the machine's screen in 4:3,
+// scaled by the largest whole factor that fits, centred on black, full-screen or in a window
+// (Alt+Enter switches); the keyboard with the PC's key codes; the speaker through SDL audio.
+//
+// The picture is drawn only when the platform presents it, and a wait sleeps on SDL's events
+// until a key, the deadline, a blink edge of the text screen, the end of a bell or a termination
+// signal. Closing the window ends the process with exit code 2.
 #pragma once
 
 #include "presenter.h"
 
 namespace pc {
 
-// Opens the window on a real display (X11 or Wayland), full-screen unless windowed; nullptr when
-// there is no display.
+// Opens the window on a real display, full-screen unless windowed; nullptr when there is none.
 const presenter* open_sdl_presenter(bool windowed);
 
 }  // namespace pc

@@ -1,0 +1,108 @@
+#include "sdl_screen.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t foreground_mask = 0x0F;
+constexpr uint8_t background_mask = 0x07;
+constexpr int background_shift = 4;
+constexpr uint8_t blink_attribute_bit = 0x80;
+constexpr uint8_t leftmost_pixel = 0x80;
+
+int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+}  // namespace
+
+placement place_picture(int window_width, int window_height) {
+  const int scale =
+      std::max(1, std::min(window_width / screen_width, window_height / screen_height));
+  return {scale, (window_width - screen_width * scale) / 2,
+          (window_height - screen_height * scale) / 2};
+}
+
+bool blink_shown(int64_t now_ms) {
+  const int64_t half = blink_period_ms / 2;
+  return floor_div(now_ms, half) % 2 == 0;
+}
+
+int64_t next_blink_edge(int64_t now_ms) {
+  const int64_t half = blink_period_ms / 2;
+  return (floor_div(now_ms, half) + 1) * half;
+}
+
+cell_look look_of(const machine& m, int row, int column, bool blink_on) {
+  const text_cell& cell = m.cells[row][column];
+  cell_look look = {};
+  look.character = cell.character;
+  look.foreground = cell.attribute & foreground_mask;
+  look.background = (cell.attribute >> background_shift) & background_mask;
+  look.underline = m.cursor_visible && blink_on && row == m.cursor_row && column == m.cursor_column;
+  if (look.underline) look.underline_color = look.foreground;
+  if ((cell.attribute & blink_attribute_bit) != 0 && !blink_on) look.foreground = look.background;
+  // Cells that draw the same pixels look the same, so that they are not redrawn for nothing.
+  if (look.foreground == look.background) look.character = ' ';
+  return look;
+}
+
+bool text_blinks(const machine& m) {
+  if (m.cursor_visible) return true;
+  for (const auto& row : m.cells) {
+    for (const text_cell& cell : row) {
+      if ((cell.attribute & blink_attribute_bit) != 0) return true;
+    }
+  }
+  return false;
+}
+
+void draw_cell(index_picture& picture, int row, int column, const cell_look& look) {
+  const uint8_t* glyph = console_font_glyphs[look.character];
+  const int top = text_screen_top + row * glyph_height;
+  const int left = column * glyph_width;
+  for (int line = 0; line < glyph_height; ++line) {
+    uint8_t* out = &picture[top + line][left];
+    if (look.underline && line >= cursor_first_line && line <= cursor_last_line) {
+      std::fill(out, out + glyph_width, look.underline_color);
+      continue;
+    }
+    for (int x = 0; x < glyph_width; ++x) {
+      out[x] = (glyph[line] & (leftmost_pixel >> x)) != 0 ? look.foreground : look.background;
+    }
+  }
+}
+
+dirty_box cell_box(int row, int first_column, int last_column) {
+  const int top = text_screen_top + row * glyph_height;
+  return {first_column * glyph_width, top, (last_column + 1) * glyph_width - 1,
+          top + glyph_height - 1};
+}
+
+void scale_into(const index_picture& picture, const color_table& colors, const dirty_box& box,
+                const placement& where, uint32_t* pixels, int pitch_bytes, int window_width,
+                int window_height) {
+  const int s = where.scale;
+  // The window pixels the box covers, clipped, then walked back to picture pixels.
+  const int wx0 = std::max(where.x + box.x0 * s, 0);
+  const int wy0 = std::max(where.y + box.y0 * s, 0);
+  const int wx1 = std::min(where.x + (box.x1 + 1) * s, window_width) - 1;
+  const int wy1 = std::min(where.y + (box.y1 + 1) * s, window_height) - 1;
+  for (int wy = wy0; wy <= wy1; ++wy) {
+    const uint8_t* source = picture[(wy - where.y) / s];
+    auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
+                                            static_cast<ptrdiff_t>(wy) * pitch_bytes);
+    int wx = wx0;
+    while (wx <= wx1) {
+      const int px = (wx - where.x) / s;
+      const uint32_t color = colors[source[px] & foreground_mask];
+      const int run_end = std::min(where.x + (px + 1) * s - 1, wx1);
+      std::fill(out + wx, out + run_end + 1, color);
+      wx = run_end + 1;
+    }
+  }
+}
+
+}  // namespace pc
