@@ -1,0 +1,210 @@
+#include "sdl_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "console_font.h"
+#include "machine.h"
+
+namespace {
+
+TEST(SdlScreen, PictureTakesTheLargestWholeScaleCentred) {
+  const struct {
+    int window_width, window_height;
+    pc::placement expected;
+  } cases[] = {
+      {640, 480, {1, 0, 0}},      {1280, 1024, {2, 0, 32}},  {1920, 1080, {2, 320, 60}},
+      {1366, 768, {1, 363, 144}}, {2560, 1440, {3, 320, 0}}, {3840, 2160, {4, 640, 120}},
+      {1279, 959, {1, 319, 239}}, {600, 400, {1, -20, -40}},
+  };
+  for (const auto& c : cases) {
+    const pc::placement p = pc::place_picture(c.window_width, c.window_height);
+    EXPECT_EQ(p.scale, c.expected.scale) << c.window_width << "x" << c.window_height;
+    EXPECT_EQ(p.x, c.expected.x) << c.window_width << "x" << c.window_height;
+    EXPECT_EQ(p.y, c.expected.y) << c.window_width << "x" << c.window_height;
+  }
+}
+
+TEST(SdlScreen, BlinkIsAbout2HzWithEdgesOnWholeSeconds) {
+  const struct {
+    int64_t now_ms;
+    bool shown;
+    int64_t next_edge;
+  } cases[] = {
+      {1'700'000'000'000, true, 1'700'000'000'250},
+      {1'700'000'000'249, true, 1'700'000'000'250},
+      {1'700'000'000'250, false, 1'700'000'000'500},
+      {1'700'000'000'499, false, 1'700'000'000'500},
+      {1'700'000'000'500, true, 1'700'000'000'750},
+      {1'700'000'000'999, false, 1'700'000'001'000},
+      {-1, false, 0},
+      {-251, true, -250},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pc::blink_shown(c.now_ms), c.shown) << c.now_ms;
+    EXPECT_EQ(pc::next_blink_edge(c.now_ms), c.next_edge) << c.now_ms;
+  }
+}
+
+// A window of 32-bit pixels, filled with a colour no picture uses.
+struct test_window {
+  static constexpr uint32_t untouched = 0xDEADBEEF;
+  int width, height;
+  std::vector<uint32_t> pixels;
+  test_window(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w * h), untouched) {}
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+constexpr pc::color_table colors = {100, 101, 102, 103, 104, 105, 106, 107,
+                                    108, 109, 110, 111, 112, 113, 114, 115};
+
+struct held_picture {
+  pc::index_picture pixels = {};
+};
+
+// A picture with a different colour at each pixel of a small pattern.
+std::unique_ptr<held_picture> patterned_picture() {
+  auto picture = std::make_unique<held_picture>();
+  for (int y = 0; y < pc::screen_height; ++y) {
+    for (int x = 0; x < pc::screen_width; ++x)
+      picture->pixels[y][x] = static_cast<uint8_t>((x * 3 + y * 5) % 16);
+  }
+  return picture;
+}
+
+void scale(const pc::index_picture& picture, const pc::dirty_box& box, const pc::placement& p,
+           test_window& window) {
+  pc::scale_into(picture, colors, box, p, window.pixels.data(),
+                 window.width * static_cast<int>(sizeof(uint32_t)), window.width, window.height);
+}
+
+TEST(SdlScreen, ScalingRepeatsEachPixelAndLeavesTheBarsAlone) {
+  const auto picture = patterned_picture();
+  test_window window(1920, 1080);
+  const pc::placement p = pc::place_picture(window.width, window.height);
+  scale(picture->pixels, {0, 0, pc::screen_width - 1, pc::screen_height - 1}, p, window);
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      const int px = x - p.x, py = y - p.y;
+      const bool inside =
+          px >= 0 && py >= 0 && px < pc::screen_width * p.scale && py < pc::screen_height * p.scale;
+      const uint32_t expected =
+          inside ? colors[picture->pixels[py / p.scale][px / p.scale]] : test_window::untouched;
+      ASSERT_EQ(window.at(x, y), expected) << "window pixel " << x << "," << y;
+    }
+  }
+}
+
+TEST(SdlScreen, ScalingABoxTouchesOnlyItsBlocks) {
+  const auto picture = patterned_picture();
+  test_window window(1280, 1024);
+  const pc::placement p = pc::place_picture(window.width, window.height);
+  const pc::dirty_box box = {10, 20, 12, 21};
+  scale(picture->pixels, box, p, window);
+  int touched = 0;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      if (window.at(x, y) == test_window::untouched) continue;
+      ++touched;
+      const int px = (x - p.x) / p.scale, py = (y - p.y) / p.scale;
+      ASSERT_TRUE(px >= box.x0 && px <= box.x1 && py >= box.y0 && py <= box.y1) << x << "," << y;
+      ASSERT_EQ(window.at(x, y), colors[picture->pixels[py][px]]);
+    }
+  }
+  EXPECT_EQ(touched, 3 * 2 * p.scale * p.scale);
+}
+
+TEST(SdlScreen, AWindowSmallerThanThePictureShowsItsMiddle) {
+  const auto picture = patterned_picture();
+  test_window window(600, 400);
+  const pc::placement p = pc::place_picture(window.width, window.height);
+  scale(picture->pixels, {0, 0, pc::screen_width - 1, pc::screen_height - 1}, p, window);
+  EXPECT_EQ(window.at(0, 0), colors[picture->pixels[40][20]]);
+  EXPECT_EQ(window.at(599, 399), colors[picture->pixels[439][619]]);
+}
+
+pc::machine& text_machine() {
+  pc::reset_machine();
+  return pc::the_machine();
+}
+
+TEST(SdlScreen, TextCellsLookByAttributeBlinkAndCursor) {
+  pc::machine& m = text_machine();
+  m.cells[3][5] = {'A', 0x1E};         // yellow on blue
+  m.cells[3][6] = {'B', 0x80 | 0x4F};  // blinking white on red
+  m.cursor_row = 3;
+  m.cursor_column = 6;
+
+  const pc::cell_look plain = pc::look_of(m, 3, 5, true);
+  EXPECT_EQ(plain, (pc::cell_look{'A', 14, 1, false, 0}));
+  EXPECT_EQ(pc::look_of(m, 3, 5, false), plain) << "a cell that does not blink stays";
+
+  const pc::cell_look blink_on = pc::look_of(m, 3, 6, true);
+  EXPECT_EQ(blink_on, (pc::cell_look{'B', 15, 4, true, 15}));
+  const pc::cell_look blink_off = pc::look_of(m, 3, 6, false);
+  EXPECT_EQ(blink_off.foreground, blink_off.background) << "hidden in the off half";
+  EXPECT_FALSE(blink_off.underline);
+
+  m.cursor_visible = false;
+  EXPECT_FALSE(pc::look_of(m, 3, 6, true).underline) << "_setcursortype(0) hides the cursor";
+}
+
+TEST(SdlScreen, OnlyBlinkingTextOrAVisibleCursorNeedsBlinkEdges) {
+  pc::machine& m = text_machine();
+  EXPECT_TRUE(pc::text_blinks(m)) << "the cursor blinks";
+  m.cursor_visible = false;
+  EXPECT_FALSE(pc::text_blinks(m));
+  m.cells[24][79].attribute = 0x87;
+  EXPECT_TRUE(pc::text_blinks(m));
+}
+
+TEST(SdlScreen, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
+  auto held = std::make_unique<held_picture>();
+  pc::index_picture& picture = held->pixels;
+  const pc::cell_look a = {'A', 14, 1, false, 0};
+  pc::draw_cell(picture, 0, 0, a);
+  for (int line = 0; line < pc::glyph_height; ++line) {
+    for (int x = 0; x < pc::glyph_width; ++x) {
+      const bool set = (pc::console_font_glyphs['A'][line] & (0x80 >> x)) != 0;
+      ASSERT_EQ(picture[pc::text_screen_top + line][x], set ? 14 : 1) << line << "," << x;
+    }
+  }
+  EXPECT_EQ(pc::text_screen_top, 40);
+  const pc::dirty_box last = pc::cell_box(24, 79, 79);
+  EXPECT_EQ(last.x1, pc::screen_width - 1);
+  EXPECT_EQ(last.y1, pc::screen_height - 40 - 1);
+
+  const pc::cell_look cursor = {' ', 7, 0, true, 7};
+  pc::draw_cell(picture, 24, 79, cursor);
+  for (int line = 0; line < pc::glyph_height; ++line) {
+    const bool underline = line >= pc::cursor_first_line && line <= pc::cursor_last_line;
+    EXPECT_EQ(picture[last.y0 + line][last.x0 + 3], underline ? 7 : 0) << line;
+  }
+}
+
+TEST(SdlScreen, FontIsBuiltFromSpleenInThePcCharacterSet) {
+  const auto blank = [](int c) {
+    for (uint8_t row : pc::console_font_glyphs[c]) {
+      if (row != 0) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(blank(0));
+  EXPECT_TRUE(blank(' '));
+  for (int c = '!'; c <= '~'; ++c) EXPECT_FALSE(blank(c)) << static_cast<char>(c);
+  EXPECT_NE(std::vector<uint8_t>(std::begin(pc::console_font_glyphs['l']),
+                                 std::end(pc::console_font_glyphs['l'])),
+            std::vector<uint8_t>(std::begin(pc::console_font_glyphs['I']),
+                                 std::end(pc::console_font_glyphs['I'])));
+  // Byte 196 is the horizontal box line: found through the font's Unicode table, it is one row
+  // of full width.
+  EXPECT_EQ(pc::cp437_code_points[196], U'\u2500');
+  int full_rows = 0;
+  for (uint8_t row : pc::console_font_glyphs[196]) full_rows += row == 0xFF;
+  EXPECT_GE(full_rows, 1);
+  EXPECT_EQ(pc::cp437_code_points[130], U'\u00E9');
+}
+
+}  // namespace
