@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "sdl_speaker.h"
 #include "terminal_charset.h"
 #include "terminal_keys.h"
 #include "terminal_scale.h"
@@ -100,13 +101,6 @@ char emergency_bytes[emergency_capacity];
 size_t emergency_length = 0;
 termios emergency_modes{};
 volatile std::sig_atomic_t emergency_armed = 0;
-
-// Sound through SDL audio, which needs no display.
-bool audio_open() {
-  return false;
-}
-void audio_set(uint16_t) {}
-void audio_close() {}
 
 int64_t clock_ns(clockid_t clock) {
   timespec ts{};
@@ -335,12 +329,12 @@ void restore_handler(int signal_number) {
 // Stops the process the way a terminal's suspend key means, with the terminal as it was found
 // while stopped.
 void suspend() {
-  audio_set(0);
+  sdl_speaker_set(0);
   endwin();
   restore_handler(SIGTSTP);
   raise(SIGTSTP);
   install_handler(SIGTSTP, on_own_signal);
-  audio_set(t.speaker_hz);
+  sdl_speaker_set(t.speaker_hz);
 }
 
 void handle_own_signals() {
@@ -438,7 +432,7 @@ void speaker(uint16_t hz) {
   if (!t.open) return;
   const int64_t now = monotonic_ms();
   if (t.audio) {
-    audio_set(hz);
+    sdl_speaker_set(hz);
   } else if (hz != 0 && t.speaker_hz == 0 && now - t.silent_since_ms >= cue_gap_ms) {
     beep();
   }
@@ -454,8 +448,8 @@ void finish(int) {
   if (!t.open) return;
   t.open = false;
   emergency_armed = 0;
-  audio_set(0);
-  audio_close();
+  sdl_speaker_set(0);
+  sdl_speaker_close();
   endwin();
   for (int s : own_signals) restore_handler(s);
   for (int s : fatal_signals) restore_handler(s);
@@ -541,7 +535,7 @@ const presenter* open_terminal_presenter() {
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(finish_at_exit) == 0;
 
-  t.audio = audio_open();
+  t.audio = sdl_speaker_open();
   t.open = true;
   t.repaint_all = true;
   t.screen_unknown = true;

@@ -1,15 +1,12 @@
 #include "terminal_scale.h"
 
 #include <algorithm>
-#include <array>
 
 #include "machine.h"
 
 namespace pc {
 
 namespace {
-
-using histogram = std::array<uint32_t, color_count>;
 
 // Block t of a target of target_size pixels covers source pixels [start(t), start(t + 1)).
 int block_start(int t, int source_size, int target_size) {
@@ -28,7 +25,7 @@ int block_of(int x, int source_size, int target_size) {
   return t;
 }
 
-uint8_t commonest(const histogram& counts, int excluded, int preferred) {
+uint8_t commonest(const uint32_t* counts, int excluded, int preferred) {
   int best = -1;
   for (int c = 0; c < color_count; ++c) {
     if (c == excluded || counts[c] == 0) continue;
@@ -39,13 +36,15 @@ uint8_t commonest(const histogram& counts, int excluded, int preferred) {
   return best < 0 ? static_cast<uint8_t>(excluded) : static_cast<uint8_t>(best);
 }
 
-// Computes target pixels (tx0, ty0) to (tx1, ty1), from the histograms of their blocks and of
-// the blocks around them.
+// Computes target pixels (tx0, ty0) to (tx1, ty1), from the colour counts of their blocks and of
+// the blocks around them. Counts are kept in plain arrays of color_count per block, since these
+// loops see every source pixel of the region.
 void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int tx1, int ty1) {
   const int bx0 = std::max(tx0 - 1, 0), by0 = std::max(ty0 - 1, 0);
   const int bx1 = std::min(tx1 + 1, t.width - 1), by1 = std::min(ty1 + 1, t.height - 1);
   const int blocks_across = bx1 - bx0 + 1;
-  std::vector<histogram> blocks(static_cast<size_t>(blocks_across * (by1 - by0 + 1)), histogram{});
+  const auto row_size = static_cast<size_t>(blocks_across * color_count);
+  std::vector<uint32_t> blocks(row_size * static_cast<size_t>(by1 - by0 + 1), 0);
 
   uint8_t shown[color_count];
   for (int c = 0; c < color_count; ++c) shown[c] = static_cast<uint8_t>(c);
@@ -53,34 +52,40 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
 
   const int sx0 = block_start(bx0, s.width, t.width);
   const int sx1 = block_end(bx1, s.width, t.width);
-  std::vector<int> column_block(static_cast<size_t>(sx1 - sx0));
+  std::vector<int> column_offset(static_cast<size_t>(sx1 - sx0));
   for (int bx = bx0; bx <= bx1; ++bx) {
     for (int x = block_start(bx, s.width, t.width); x < block_end(bx, s.width, t.width); ++x) {
-      column_block[static_cast<size_t>(x - sx0)] = bx - bx0;
+      column_offset[static_cast<size_t>(x - sx0)] = (bx - bx0) * color_count;
     }
   }
+  const int* offset = column_offset.data();
   for (int by = by0; by <= by1; ++by) {
-    histogram* row_blocks = &blocks[static_cast<size_t>((by - by0) * blocks_across)];
+    uint32_t* row_counts = blocks.data() + static_cast<size_t>(by - by0) * row_size;
     for (int y = block_start(by, s.height, t.height); y < block_end(by, s.height, t.height); ++y) {
-      const uint8_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.width;
-      for (int x = sx0; x < sx1; ++x) {
-        ++row_blocks[column_block[static_cast<size_t>(x - sx0)]][shown[row[x] & (color_count - 1)]];
-      }
+      const uint8_t* pixel = s.pixels + static_cast<ptrdiff_t>(y) * s.width + sx0;
+      for (int i = 0; i < sx1 - sx0; ++i)
+        ++row_counts[offset[i] + shown[pixel[i] & (color_count - 1)]];
     }
   }
 
   const uint8_t screen_background = shown[0];
+  std::vector<uint32_t> column_sums(row_size);
   for (int ty = ty0; ty <= ty1; ++ty) {
+    std::fill(column_sums.begin(), column_sums.end(), 0);
+    for (int ny = std::max(ty - 1, by0); ny <= std::min(ty + 1, by1); ++ny) {
+      const uint32_t* row_counts = blocks.data() + static_cast<size_t>(ny - by0) * row_size;
+      uint32_t* sums = column_sums.data();
+      for (size_t i = 0; i < row_size; ++i) sums[i] += row_counts[i];
+    }
+    const uint32_t* own_row = blocks.data() + static_cast<size_t>(ty - by0) * row_size;
     for (int tx = tx0; tx <= tx1; ++tx) {
-      histogram around{};
-      for (int ny = std::max(ty - 1, by0); ny <= std::min(ty + 1, by1); ++ny) {
-        for (int nx = std::max(tx - 1, bx0); nx <= std::min(tx + 1, bx1); ++nx) {
-          const histogram& b = blocks[static_cast<size_t>((ny - by0) * blocks_across + nx - bx0)];
-          for (int c = 0; c < color_count; ++c) around[c] += b[c];
-        }
+      uint32_t around[color_count] = {};
+      for (int nx = std::max(tx - 1, bx0); nx <= std::min(tx + 1, bx1); ++nx) {
+        const uint32_t* sums = column_sums.data() + (nx - bx0) * color_count;
+        for (int c = 0; c < color_count; ++c) around[c] += sums[c];
       }
       const uint8_t local_background = commonest(around, -1, screen_background);
-      const histogram& own = blocks[static_cast<size_t>((ty - by0) * blocks_across + tx - bx0)];
+      const uint32_t* own = own_row + (tx - bx0) * color_count;
       t.colors[static_cast<size_t>(ty * t.width + tx)] = commonest(own, local_background, -1);
     }
   }

@@ -1,0 +1,188 @@
+#include "terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using codes = std::vector<uint8_t>;
+
+struct arrival {
+  std::string bytes;
+  int64_t at_ms;
+};
+
+struct key_case {
+  const char* what;
+  std::vector<arrival> arrivals;
+  codes expected;
+};
+
+constexpr int64_t long_after_ms = 10'000;
+
+// Feeds the arrivals in order, then lets every wait run out.
+codes decode(const std::vector<arrival>& arrivals) {
+  pc::key_decoder decoder;
+  codes out;
+  for (const arrival& a : arrivals) pc::decode_key_bytes(decoder, a.bytes, a.at_ms, out);
+  pc::decode_key_timeout(decoder, long_after_ms, out);
+  return out;
+}
+
+codes two(uint8_t scan_code) {
+  return {0, scan_code};
+}
+
+const std::vector<key_case> key_cases = {
+    {"printable characters", {{"aZ5 ~", 0}}, {'a', 'Z', '5', ' ', '~'}},
+    {"Enter as CR", {{"\r", 0}}, {13}},
+    {"Enter as LF", {{"\n", 0}}, {13}},
+    {"Backspace as DEL", {{"\x7f", 0}}, {8}},
+    {"Backspace as BS", {{"\b", 0}}, {8}},
+    {"Tab", {{"\t", 0}}, {9}},
+    {"Ctrl+A, Ctrl+C, Ctrl+Z", {{"\x01\x03\x1a", 0}}, {1, 3, 26}},
+    {"Ctrl+@ as two codes", {{std::string(1, '\0'), 0}}, two(3)},
+    {"lone ESC", {{"\x1b", 0}}, {27}},
+    {"ESC twice", {{"\x1b\x1b", 0}}, {27, 27}},
+    {"ESC, then a key after the wait", {{"\x1b", 0}, {"a", 40}}, {27, 'a'}},
+    {"F1 xterm", {{"\x1bOP", 0}}, two(59)},
+    {"F1 VT220", {{"\x1b[11~", 0}}, two(59)},
+    {"F1 Linux console", {{"\x1b[[A", 0}}, two(59)},
+    {"F4 xterm", {{"\x1bOS", 0}}, two(62)},
+    {"F5", {{"\x1b[15~", 0}}, two(63)},
+    {"F5 Linux console", {{"\x1b[[E", 0}}, two(63)},
+    {"F6", {{"\x1b[17~", 0}}, two(64)},
+    {"F10", {{"\x1b[21~", 0}}, two(68)},
+    {"F11", {{"\x1b[23~", 0}}, two(133)},
+    {"F12", {{"\x1b[24~", 0}}, two(134)},
+    {"Shift+F1 as F1", {{"\x1b[1;2P", 0}}, two(59)},
+    {"Up", {{"\x1b[A", 0}}, two(72)},
+    {"Up in application mode", {{"\x1bOA", 0}}, two(72)},
+    {"Down", {{"\x1b[B", 0}}, two(80)},
+    {"Right", {{"\x1b[C", 0}}, two(77)},
+    {"Left", {{"\x1b[D", 0}}, two(75)},
+    {"Ctrl+Up as Up", {{"\x1b[1;5A", 0}}, two(72)},
+    {"Alt+Up in rxvt as Up", {{"\x1b\x1b[A", 0}}, two(72)},
+    {"Home xterm", {{"\x1b[H", 0}}, two(71)},
+    {"Home VT220", {{"\x1b[1~", 0}}, two(71)},
+    {"Home rxvt", {{"\x1b[7~", 0}}, two(71)},
+    {"End xterm", {{"\x1b[F", 0}}, two(79)},
+    {"End VT220", {{"\x1b[4~", 0}}, two(79)},
+    {"End in application mode", {{"\x1bOF", 0}}, two(79)},
+    {"PgUp", {{"\x1b[5~", 0}}, two(73)},
+    {"PgDn", {{"\x1b[6~", 0}}, two(81)},
+    {"Ins", {{"\x1b[2~", 0}}, two(82)},
+    {"Del", {{"\x1b[3~", 0}}, two(83)},
+    {"Shift+Tab", {{"\x1b[Z", 0}}, two(15)},
+    {"keypad Enter and digit in application mode", {{"\x1bOM\x1bOp", 0}}, {13, '0'}},
+    {"Alt+x", {{"\x1bx", 0}}, two(45)},
+    {"Alt+Shift+X", {{"\x1bX", 0}}, two(45)},
+    {"Alt+q", {{"\x1bq", 0}}, two(16)},
+    {"Alt+m", {{"\x1bm", 0}}, two(50)},
+    {"Alt+1",
+     {{"\x1b"
+       "1",
+       0}},
+     two(120)},
+    {"Alt+0",
+     {{"\x1b"
+       "0",
+       0}},
+     two(129)},
+    {"Alt+O alone, after the wait", {{"\x1bO", 0}}, two(24)},
+    {"Alt+[ alone gives the character", {{"\x1b[", 0}}, {'['}},
+    {"Alt on a key without an Alt code gives the key", {{"\x1b.", 0}}, {'.'}},
+    {"ESC then a letter within the wait is Alt", {{"\x1b", 0}, {"a", 10}}, two(30)},
+    {"unknown sequence swallowed", {{"\x1b[99~z", 0}}, {'z'}},
+    {"mouse report swallowed", {{"\x1b[<0;12;7Mz", 0}}, {'z'}},
+    {"bracketed paste marks swallowed", {{"\x1b[200~hi\x1b[201~", 0}}, {'h', 'i'}},
+    {"sequence then text in one read", {{"\x1b[Ax", 0}}, {0, 72, 'x'}},
+    {"keys typed fast in one read", {{"ab\r\x1b[B\x7f", 0}}, {'a', 'b', 13, 0, 80, 8}},
+    {"UTF-8 character of the PC's set", {{"\xc3\xa9", 0}}, {0x82}},
+    {"UTF-8 box drawing character", {{"\xe2\x94\x80", 0}}, {0xC4}},
+    {"UTF-8 character the PC lacks",
+     {{"\xe2\x82\xac"
+       "a",
+       0}},
+     {'a'}},
+    {"UTF-8 split across reads", {{"\xc3", 0}, {"\xa9", 5}}, {0x82}},
+    {"broken UTF-8 dropped, next byte kept",
+     {{"\xc3"
+       "a",
+       0}},
+     {'a'}},
+    {"sequence cut by a control byte", {{"\x1b[1\r", 0}}, {13}},
+};
+
+TEST(TerminalKeys, DecodesTheTable) {
+  for (const key_case& c : key_cases) {
+    EXPECT_EQ(decode(c.arrivals), c.expected) << c.what;
+  }
+}
+
+// However a key's bytes arrive split, as long as each part comes within the wait of the one
+// before, the key comes out the same: a split sequence is never ESC.
+TEST(TerminalKeys, SequencesSplitAnywhereDecodeTheSame) {
+  constexpr int64_t gap_ms = pc::lone_escape_wait_ms - 1;
+  for (const key_case& c : key_cases) {
+    std::string bytes;
+    bool has_late_part = false;
+    for (const arrival& a : c.arrivals) {
+      bytes += a.bytes;
+      has_late_part = has_late_part || a.at_ms >= pc::lone_escape_wait_ms;
+    }
+    if (has_late_part) continue;
+    for (size_t split = 1; split < bytes.size(); ++split) {
+      EXPECT_EQ(decode({{bytes.substr(0, split), 0}, {bytes.substr(split), gap_ms}}), c.expected)
+          << c.what << ", split after byte " << split;
+    }
+    std::vector<arrival> one_by_one;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      one_by_one.push_back({bytes.substr(i, 1), static_cast<int64_t>(i) * gap_ms});
+    }
+    EXPECT_EQ(decode(one_by_one), c.expected) << c.what << ", byte by byte";
+  }
+}
+
+TEST(TerminalKeys, LoneEscapeWaitsExactlyItsTime) {
+  pc::key_decoder decoder;
+  codes out;
+  EXPECT_EQ(pc::key_decoder_deadline(decoder), INT64_MAX);
+  pc::decode_key_bytes(decoder, "\x1b", 1000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(pc::key_decoder_deadline(decoder), 1000 + pc::lone_escape_wait_ms);
+  pc::decode_key_timeout(decoder, 1000 + pc::lone_escape_wait_ms - 1, out);
+  EXPECT_TRUE(out.empty());
+  pc::decode_key_timeout(decoder, 1000 + pc::lone_escape_wait_ms, out);
+  EXPECT_EQ(out, codes{27});
+  EXPECT_EQ(pc::key_decoder_deadline(decoder), INT64_MAX);
+}
+
+// Each byte of a sequence restarts the wait, so a slow link that spreads a sequence wider than
+// the wait in all still gives the key.
+TEST(TerminalKeys, EachByteRestartsTheWait) {
+  pc::key_decoder decoder;
+  codes out;
+  pc::decode_key_bytes(decoder, "\x1b", 0, out);
+  pc::decode_key_bytes(decoder, "[", 20, out);
+  pc::decode_key_timeout(decoder, 40, out);
+  pc::decode_key_bytes(decoder, "2", 40, out);
+  pc::decode_key_bytes(decoder, "4", 60, out);
+  pc::decode_key_timeout(decoder, 80, out);
+  EXPECT_TRUE(out.empty());
+  pc::decode_key_bytes(decoder, "~", 80, out);
+  EXPECT_EQ(out, two(134));
+}
+
+// Bytes that come late settle what was pending first, even without a timeout call between.
+TEST(TerminalKeys, LateBytesSettleThePendingEscapeFirst) {
+  pc::key_decoder decoder;
+  codes out;
+  pc::decode_key_bytes(decoder, "\x1b", 0, out);
+  pc::decode_key_bytes(decoder, "[A", 100, out);
+  EXPECT_EQ(out, (codes{27, '[', 'A'}));
+}
+
+}  // namespace
