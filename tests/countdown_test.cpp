@@ -285,7 +285,13 @@ TEST_F(CountdownScreen, TheSquareIsRepaintedOncePerNewSecondAndKeptAcrossResets)
   EXPECT_EQ(run().exit_code, 2);
   // Seconds changed at 1, 2 and 3 s in the first run and at 5 and 6 s in the second.
   const int16_t next_random = pc::rand();
-  const std::vector<square_fill> fills = fills_of_a_fresh_generator(6);
+  const std::vector<square_fill> fills = fills_of_a_fresh_generator(5);
+  for (size_t i = 0; i < 5; ++i) {
+    const bool blank_fill = fills[i].pattern == 0 || fills[i].color == 0;
+    const bool same_as_before =
+        i > 0 && fills[i].pattern == fills[i - 1].pattern && fills[i].color == fills[i - 1].color;
+    ASSERT_FALSE(blank_fill || same_as_before) << "the fixture could not tell the repaints apart";
+  }
   test_support::open_scripted_graphics(15);
   for (int i = 0; i < 10; ++i) pc::rand();
   EXPECT_EQ(next_random, pc::rand());
