@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The real program in a real window: an Xvfb screen with openbox as window manager (without one,
+# full-screen is not granted), keys typed by xdotool, sound through SDL's disk audio driver.
+# Checks the screens it shows against the scripted world's, the tones it plays, Alt+Enter, and
+# the exit code of each way to end. Skipped (exit code 77) only where Xvfb cannot run.
+#   sdl_window_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
+set -euo pipefail
+program=$1
+check=$2
+work=$3
+screen_size=1280x1024
+screen_wait_s=10
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
+  done
+  exit 1
+}
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+for tool in openbox xdotool xprop; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+helpers=()
+program_pid=
+cleanup() {
+  [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" \
+  2>"$work/xvfb.log" &
+helpers+=($!)
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "${helpers[0]}" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -s $work/display ]] || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+# Real-time audio into a file; the disk driver's own pace is only real time with no delay set.
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE="$work/audio.raw"
+unset SDL_DISKAUDIODELAY
+# SDL and Xlib keep allocations until exit; the unit tests look for our own leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+window=
+start_program() {
+  "$program" "$@" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
+    fail "no window appeared"
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+}
+
+# Waits for the program to end and checks its exit code.
+expect_exit() {
+  local expected=$1 what=$2 code=0
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "$what: the program did not end"
+  wait "$program_pid" || code=$?
+  program_pid=
+  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
+  echo "ok: $what ends with exit code $code"
+}
+
+expect_screen() {
+  "$check" screen "$1" "$screen_wait_s" "$work" || fail "screen $1"
+}
+
+window_size() {
+  xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH|HEIGHT/ {printf "%s%s", sep, $2; sep="x"}'
+}
+
+expect_window_size() {
+  local wanted=$1 size=
+  for _ in $(seq 50); do
+    size=$(window_size)
+    if [[ $2 == is && $size == "$wanted" ]] || [[ $2 == not && $size != "$wanted" ]]; then
+      echo "ok: window is $size"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "window is $size, expected it $2 $wanted"
+}
+
+keys() { xdotool key --delay 80 "$@"; }
+
+# A whole use: title, prompt, Alt+Enter twice, the count, a stop and a reset, ESC.
+start_program
+expect_window_size "$screen_size" is
+expect_screen title
+keys space 1 Return n n
+expect_screen prompt
+keys alt+Return
+expect_window_size "$screen_size" not
+keys alt+Return
+expect_window_size "$screen_size" is
+expect_screen prompt
+keys space
+expect_screen counting
+keys x
+sleep 0.5
+keys x
+expect_screen again
+keys Escape
+expect_exit 2 "ESC on the countdown screen"
+"$check" tones "$work/audio.raw" || fail "tones"
+
+# Started in a window, closed by the window manager.
+start_program --window
+expect_window_size "$screen_size" not
+keys alt+F4
+expect_exit 2 "closing the window"
+
+# Ctrl-C in line input.
+start_program
+expect_screen title
+keys space ctrl+c
+expect_exit 130 "Ctrl-C at the prompt"
+
+# Signals.
+for signal in INT TERM HUP; do
+  start_program
+  expect_screen title
+  kill -"$signal" "$program_pid"
+  expect_exit $((128 + $(kill -l "$signal"))) "SIG$signal"
+done
+
+echo "PASSED"
