@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real program in a terminal with no display: inside a private tmux server, driven by
+# send-keys and read back with capture-pane. Title screen, the prompt's layout and colours, a
+# 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
+# the terminal as it was before.
+# Usage: terminal_e2e.sh <vestrel-quadrin binary> [work directory]
+set -euo pipefail
+
+program=$(realpath "$1")
+work=${2:-$(mktemp -d)}
+mkdir -p "$work"
+rm -f "$work"/{before,after,exit,bells}
+
+command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+
+# A terminal larger than the text screen, so that centring shows: the 80 x 25 cells start at
+# column 10 and row 3 (0-based).
+columns=100 lines=31
+left=$(((columns - 80) / 2)) top=$(((lines - 25) / 2))
+
+socket="vq-e2e-$$"
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() { tmux_ kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<EOF
+set -g default-terminal tmux-256color
+set -g status off
+set -g monitor-bell on
+set -g bell-action any
+set-hook -g alert-bell 'run-shell "echo bell >> $work/bells"'
+EOF
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+screen() { tmux_ capture-pane -p -N -t vq; }
+screen_with_colours() { tmux_ capture-pane -p -e -t vq; }
+# Row r (0-based) of the screen, from column c for n characters.
+cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
+pane() { tmux_ display -p -t vq "$1"; }
+row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
+shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
+
+# Waits up to 20 s for a condition, since a sanitizer build starts slowly.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+  screen
+  return 1
+}
+
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
+  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+  "bash --norc --noprofile"
+tmux_ send-keys -t vq "stty -g > $work/before; \
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
+echo \$? > $work/exit; stty -g > $work/after; clear" Enter
+
+# Title screen: the picture in half blocks on light cyan (the terminal's bright cyan, 106).
+title_shown() { shows_sgr 106 && screen | grep -q '▀'; }
+wait_for "the title screen" title_shown
+[[ $(pane '#{alternate_on}') == 1 ]] || fail "the program is not on the alternate screen"
+sleep 2.5 # the title waits two seconds before it takes a key
+tmux_ send-keys -t vq x
+
+# Prompt: the minutes entry, with the cursor where the console's stands.
+wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
+[[ $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}') == "1 $((left + 44)) $((top + 1))" ]] ||
+  fail "cursor at the minutes entry: $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')"
+tmux_ send-keys -t vq 0 Enter
+wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
+tmux_ send-keys -t vq n
+wait_for "the warning question" row_has $((top + 6)) $((left + 29)) "Enable time warning? "
+tmux_ send-keys -t vq n
+wait_for "the closing line" row_has $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
+
+expect_cells() {
+  row_has "$@" || fail "row $1, column $2: '$(cells "$1" "$2" "${#3}")', not '$3'"
+}
+expect_cells $((top + 1)) $((left + 35)) "MINUTES: 0"
+expect_cells $((top + 4)) $((left + 25)) "Enable flashing clock ticks? n"
+expect_cells $((top + 6)) $((left + 29)) "Enable time warning? n"
+expect_cells $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
+[[ -z $(cells $((top + 1)) 0 $((left + 35)) | tr -d ' ') ]] || fail "text left of MINUTES"
+[[ -z $(screen | sed -n "$((top + 20)),\$p" | tr -d ' \n') ]] || fail "text below the closing line"
+
+# Colours: red question, cyan questions, blinking yellow closing line; hidden cursor.
+colours=$(screen_with_colours)
+grep -q $'\e\\[31m *MINUTES: ' <<<"$colours" || fail "MINUTES is not red"
+grep -q $'\e\\[36m *Enable flashing clock ticks? n' <<<"$colours" || fail "the question is not cyan"
+grep -Eq $'\e\\[5m(\e\\[[0-9;]*m)* *PRESS A KEY TO BEGIN' <<<"$colours" ||
+  fail "the closing line does not blink"
+grep -Eq $'\e\\[93m *PRESS A KEY TO BEGIN' <<<"$colours" || fail "the closing line is not yellow"
+[[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
+
+# A 0-minute run: the countdown screen on white (107); the time-up chime rings the bell.
+tmux_ send-keys -t vq Space
+wait_for "the countdown screen" shows_sgr 107
+wait_for "the time-up bell" test -s "$work/bells"
+
+tmux_ send-keys -t vq Escape
+wait_for "the program to end" test -s "$work/after"
+[[ $(cat "$work/exit") == 2 ]] || fail "exit code $(cat "$work/exit"), not 2"
+cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$work/before") to $(cat "$work/after")"
+[[ $(pane '#{alternate_on}') == 0 ]] || fail "left on the alternate screen"
+[[ $(pane '#{cursor_flag}') == 1 ]] || fail "left with a hidden cursor"
+
+if ((failures > 0)); then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "terminal end-to-end: all checks passed"
