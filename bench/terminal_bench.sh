@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# What the program costs while a run counts in a terminal: the real program inside a private
+# tmux server with no display, driven by send-keys through the title and the prompt to a
+# 10-minute run, then measured from /proc for a while. Prints, for two terminal sizes and with
+# the flashing square off and on: CPU time as a share of one core (target at most 0.5 %), wake-ups
+# per second of the whole process, all threads (voluntary context switches; target at most 3;
+# the involuntary ones beside them depend on the machine's load), and the bytes written to the
+# terminal per second.
+# Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=$(realpath "${1:-build/vestrel-quadrin}")
+seconds=${2:-60}
+[[ -x $program ]] || { echo "no program at $program (./run.sh --version builds it)"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+
+work=$(mktemp -d)
+socket="vq-bench-$$"
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+
+# CPU nanoseconds, voluntary and involuntary context switches of all threads, bytes written.
+sample() {
+  local pid=$1 cpu=0 voluntary=0 involuntary=0 task
+  for task in /proc/"$pid"/task/*; do
+    read -r ns _ <"$task/schedstat"
+    cpu=$((cpu + ns))
+    voluntary=$((voluntary + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")))
+    involuntary=$((involuntary + $(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$task/status")))
+  done
+  echo "$cpu $voluntary $involuntary $(awk '/^wchar/ {print $2}' /proc/"$pid"/io)"
+}
+
+measure() {
+  local columns=$1 lines=$2 flash=$3
+  tmux_ kill-server 2>/dev/null || true
+  env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" \
+    new-session -d -x "$columns" -y "$lines" -s bench "exec $program"
+  local pid
+  pid=$(tmux_ display -p -t bench '#{pane_pid}')
+  sleep 3 # the title screen takes a key after two seconds
+  tmux_ send-keys -t bench x
+  sleep 0.5
+  tmux_ send-keys -t bench 10 Enter "$flash" n
+  sleep 0.5
+  tmux_ send-keys -t bench Space
+  sleep 2 # into the run, past its first redraws
+  local before after
+  before=$(sample "$pid")
+  sleep "$seconds"
+  after=$(sample "$pid")
+  tmux_ send-keys -t bench Escape
+  read -r cpu0 vol0 invol0 bytes0 <<<"$before"
+  read -r cpu1 vol1 invol1 bytes1 <<<"$after"
+  awk -v size="${columns} x ${lines}" -v flash="$flash" -v s="$seconds" \
+    -v cpu=$((cpu1 - cpu0)) -v vol=$((vol1 - vol0)) -v invol=$((invol1 - invol0)) \
+    -v bytes=$((bytes1 - bytes0)) 'BEGIN {
+      share = cpu / (s * 1e9) * 100; wakes = vol / s
+      printf "%-9s  flash %s  CPU %5.3f %%  wake-ups %4.2f/s (involuntary %4.2f/s)  %7.0f bytes/s  %s\n",
+        size, flash, share, wakes, invol / s, bytes / s,
+        (share <= 0.5 && wakes <= 3) ? "within targets" : "OVER TARGET"
+    }'
+}
+
+echo "terminal presenter, ${seconds} s of a counting run each:"
+for size in "80 25" "160 60"; do
+  for flash in n y; do
+    # shellcheck disable=SC2086
+    measure $size "$flash"
+  done
+done
