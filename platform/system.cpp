@@ -55,11 +55,21 @@ void reset_system_state() {
 }
 
 void wait_until_ms(int64_t deadline_ms) {
+  // A wait is for a length of time, but the presenter has only the calendar clock. Waiting in
+  // short slices lets a clock set back meanwhile be seen within one slice: the wait then goes on
+  // for what was left after that slice, instead of for as long again as the clock went back (a
+  // click sounding for an hour). Such a wait ends at most one slice early.
+  constexpr int64_t slice_ms = 10;
   const presenter& p = current_presenter();
   p.present();
-  while (p.now_ms() < deadline_ms) {
-    p.wait_events(deadline_ms);
+  int64_t last = p.now_ms();
+  while (last < deadline_ms) {
+    const int64_t slice_end = deadline_ms - last > slice_ms ? last + slice_ms : deadline_ms;
+    p.wait_events(slice_end);
     honour_termination();
+    const int64_t now = p.now_ms();
+    if (now < last) deadline_ms = now + (deadline_ms - slice_end);
+    last = now;
   }
   honour_termination();
 }
