@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 program=$(realpath "${1:-build/vestrel-quadrin}")
 seconds=${2:-60}
+bench_env=${BENCH_ENV:-}
 [[ -x $program ]] || { echo "no program at $program (./run.sh --version builds it)"; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 
@@ -41,7 +42,7 @@ measure() {
   local columns=$1 lines=$2 flash=$3
   tmux_ kill-server 2>/dev/null || true
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" \
-    new-session -d -x "$columns" -y "$lines" -s bench "exec $program"
+    new-session -d -x "$columns" -y "$lines" -s bench "exec env $bench_env $program"
   local pid
   pid=$(tmux_ display -p -t bench '#{pane_pid}')
   sleep 3 # the title screen takes a key after two seconds
