@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "machine.h"
 #include "sdl_speaker.h"
 #include "terminal_charset.h"
@@ -139,7 +140,6 @@ short terminal_color(int color) {
 }
 
 void set_up_colors() {
-  start_color();
   assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   for (int background = 0; background < t.colors; ++background) {
     for (int foreground = 0; foreground < t.colors; ++foreground) {
@@ -227,7 +227,7 @@ void draw_text(const machine& m) {
       put_cell(top + row, left + column,
                look_of(character, cell.attribute & foreground_mask,
                        (cell.attribute >> background_shift) & background_mask,
-                       (cell.attribute & 0x80) != 0));
+                       (cell.attribute & blink_bit) != 0));
     }
   }
   const int row = std::clamp(m.cursor_row, 0, text_rows - 1);
@@ -405,7 +405,11 @@ const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
   if (deadline_ms != no_deadline) {
     const int64_t now = clock_ns(CLOCK_REALTIME);
     const int64_t left_ms = deadline_ms - now / ns_per_ms;
-    ns = left_ms > longest_nap_ns / ns_per_ms ? longest_nap_ns : deadline_ms * ns_per_ms - now;
+    if (left_ms <= 0) {
+      ns = 0;
+    } else {
+      ns = left_ms > longest_nap_ns / ns_per_ms ? longest_nap_ns : deadline_ms * ns_per_ms - now;
+    }
   }
   int64_t own_moment_ms = key_decoder_deadline(t.keys);
   if (t.audio_open && t.speaker_hz == 0) {
