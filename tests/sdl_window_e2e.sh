@@ -126,7 +126,7 @@ expect_screen prompt
 keys space
 expect_screen counting
 keys x
-sleep 0.5
+sleep 0.3 # well within the second of silence after which the audio device is closed
 keys x
 expect_screen again
 keys Escape

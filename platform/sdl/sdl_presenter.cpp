@@ -296,13 +296,15 @@ void stop_watcher() {
   state.watcher_stop_fd = -1;
 }
 
+// The window goes first: closing an audio device can take a sound server a moment.
 void sdl_finish(int) {
   state.bell_end_ms = 0;
-  if (state.has_sound) sdl_speaker_close();
-  state.has_sound = false;
+  if (state.has_sound) sdl_speaker_set(0);
   stop_watcher();
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
+  if (state.has_sound) sdl_speaker_close();
+  state.has_sound = false;
   SDL_Quit();
 }
 

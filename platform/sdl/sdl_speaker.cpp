@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "system.h"
 
@@ -16,11 +20,31 @@ constexpr int preferred_sample_rate = 48000;
 constexpr uint16_t buffer_samples = 256;  // about 5 ms: a change is heard that soon
 constexpr uint32_t ms_per_second = 1000;
 constexpr uint32_t half_period = 1u << 31;
-constexpr int closing_wait_limit_ms = 100;
+constexpr int fade_wait_limit_ms = 100;
+// SDL keeps waking a paused device's thread for every buffer (over a thousand times a second
+// with PulseAudio), so after this much silence the device is closed; opening it again takes a
+// few milliseconds. The program's own tones follow each other much sooner.
+constexpr auto idle_close_delay = std::chrono::seconds(1);
 constexpr char audio_driver_variable[] = "SDL_AUDIODRIVER";
 constexpr char sound_card_directory[] = "/dev/snd";
 
-SDL_AudioDeviceID device = 0;
+using steady = std::chrono::steady_clock;
+
+// The device and its state; the callback uses only the wave (under SDL's device lock) and the
+// device number.
+struct speaker_state {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool available = false;        // a device was found when the speaker was opened
+  const char* driver = nullptr;  // the audio driver that found it; nullptr: SDL's own choice
+  std::atomic<SDL_AudioDeviceID> device = 0;  // 0 while closed
+  bool quiet = true;
+  steady::time_point quiet_since;
+  bool stopping = false;
+  SDL_Thread* closer = nullptr;
+};
+
+speaker_state speaker;
 square_wave wave;
 
 uint32_t fade_samples(const square_wave& w) {
@@ -33,11 +57,12 @@ void fill_device_buffer(void*, Uint8* stream, int length) {
                    static_cast<size_t>(length) / sizeof(int16_t));
   // SDL's device lock is recursive, so the callback may pause its own device; the buffer just
   // filled, with the end of the fade, is still played.
-  if (square_wave_silent(wave)) SDL_PauseAudioDevice(device, 1);
+  if (square_wave_silent(wave)) SDL_PauseAudioDevice(speaker.device, 1);
 }
 
-bool open_device(const char* driver) {
-  if (driver != nullptr) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+// With speaker.lock held.
+bool open_device() {
+  if (speaker.driver != nullptr) SDL_SetHint(SDL_HINT_AUDIODRIVER, speaker.driver);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted = {};
   wanted.freq = preferred_sample_rate;
@@ -46,14 +71,48 @@ bool open_device(const char* driver) {
   wanted.samples = buffer_samples;
   wanted.callback = fill_device_buffer;
   SDL_AudioSpec got = {};
-  device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) {
+  const SDL_AudioDeviceID opened =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (opened == 0) {
     // Quitting the subsystem also stops the threads some drivers keep for hot-plugging.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   wave = make_square_wave(static_cast<uint32_t>(got.freq));
+  speaker.device = opened;
   return true;
+}
+
+// With speaker.lock held.
+void close_device() {
+  if (speaker.device == 0) return;
+  SDL_CloseAudioDevice(speaker.device);
+  speaker.device = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Closing takes PulseAudio up to a couple of seconds, so it happens here, without the lock: a
+// tone asked for meanwhile opens a device of its own at once.
+int close_when_idle(void*) {
+  std::unique_lock<std::mutex> held(speaker.lock);
+  while (!speaker.stopping) {
+    if (speaker.device != 0 && speaker.quiet) {
+      const steady::time_point due = speaker.quiet_since + idle_close_delay;
+      if (steady::now() < due) {
+        speaker.changed.wait_until(held, due);
+        continue;
+      }
+      const SDL_AudioDeviceID closing = speaker.device;
+      speaker.device = 0;
+      held.unlock();
+      SDL_CloseAudioDevice(closing);
+      held.lock();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      speaker.changed.wait(held);
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -96,37 +155,73 @@ bool square_wave_silent(const square_wave& w) {
 }
 
 bool sdl_speaker_open() {
-  if (device != 0) return true;
-  if (SDL_getenv(audio_driver_variable) != nullptr) return open_device(nullptr);
-  // ALSA without a sound card fills standard error with complaints, so it is tried only where
-  // there is one; the sound servers are tried first and fail quietly.
-  for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
-    if (std::strcmp(driver, "alsa") == 0 && access(sound_card_directory, F_OK) != 0) continue;
-    if (open_device(driver)) return true;
+  std::lock_guard<std::mutex> held(speaker.lock);
+  if (speaker.available) return true;
+  if (SDL_getenv(audio_driver_variable) != nullptr) {
+    speaker.available = open_device();
+  } else {
+    // ALSA without a sound card fills standard error with complaints, so it is tried only where
+    // there is one; the sound servers are tried first and fail quietly.
+    for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
+      if (std::strcmp(driver, "alsa") == 0 && access(sound_card_directory, F_OK) != 0) continue;
+      speaker.driver = driver;
+      if (open_device()) break;
+      speaker.driver = nullptr;
+    }
+    speaker.available = speaker.driver != nullptr;
   }
-  return false;
+  // Found; it is opened again for the first tone.
+  close_device();
+  if (speaker.available) {
+    speaker.stopping = false;
+    speaker.closer = SDL_CreateThread(close_when_idle, "speaker", nullptr);
+  }
+  return speaker.available;
 }
 
 void sdl_speaker_set(uint16_t hz) {
-  if (device == 0) return;
-  SDL_LockAudioDevice(device);
+  std::lock_guard<std::mutex> held(speaker.lock);
+  if (!speaker.available || (hz != 0 && hz < lowest_sound_hz)) return;
+  if (hz == 0) {
+    if (speaker.device == 0 || speaker.quiet) return;
+    SDL_LockAudioDevice(speaker.device);
+    square_wave_set(wave, 0);
+    SDL_UnlockAudioDevice(speaker.device);
+    speaker.quiet = true;
+    speaker.quiet_since = steady::now();
+    speaker.changed.notify_all();
+    return;
+  }
+  if (speaker.device == 0 && !open_device()) return;
+  SDL_LockAudioDevice(speaker.device);
   square_wave_set(wave, hz);
-  const bool silent = square_wave_silent(wave);
-  SDL_UnlockAudioDevice(device);
-  if (!silent) SDL_PauseAudioDevice(device, 0);
+  SDL_UnlockAudioDevice(speaker.device);
+  SDL_PauseAudioDevice(speaker.device, 0);
+  speaker.quiet = false;
 }
 
 void sdl_speaker_close() {
-  if (device == 0) return;
   sdl_speaker_set(0);
-  for (int waited = 0;
-       waited < closing_wait_limit_ms && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_PLAYING;
-       ++waited) {
+  {
+    std::lock_guard<std::mutex> held(speaker.lock);
+    if (!speaker.available) return;
+  }
+  // The fade-out plays before the device closes.
+  for (int waited = 0; waited < fade_wait_limit_ms; ++waited) {
+    const SDL_AudioDeviceID d = speaker.device;
+    if (d == 0 || SDL_GetAudioDeviceStatus(d) != SDL_AUDIO_PLAYING) break;
     SDL_Delay(1);
   }
-  SDL_CloseAudioDevice(device);
-  device = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard<std::mutex> held(speaker.lock);
+    speaker.stopping = true;
+    speaker.changed.notify_all();
+  }
+  SDL_WaitThread(speaker.closer, nullptr);
+  std::lock_guard<std::mutex> held(speaker.lock);
+  speaker.closer = nullptr;
+  close_device();
+  speaker.available = false;
 }
 
 }  // namespace pc

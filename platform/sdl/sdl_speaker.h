@@ -3,7 +3,9 @@
 //
 // The wave follows each change at once, keeps its phase across a change of frequency, and fades
 // in and out over a few milliseconds so that starting and stopping never click. While silent the
-// audio device is paused. Without an audio device every call is silence and nothing waits.
+// audio device is paused, and after a second of silence it is closed (SDL wakes a paused device
+// for every buffer); the next tone opens it again within a few milliseconds. Without an audio
+// device every call is silence and nothing waits. Safe to call from one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,7 @@ namespace pc {
 bool sdl_speaker_open();
 // The speaker's frequency in hertz; 0 is silence. Below 19 Hz (but not 0) nothing changes.
 void sdl_speaker_set(uint16_t hz);
-// Fades out, then closes the device.
+// Fades out, then closes the device for good.
 void sdl_speaker_close();
 
 // The generator itself, apart from the device.
