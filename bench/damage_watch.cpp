@@ -1,0 +1,101 @@
+// Watches one window through the X DAMAGE extension and prints, for each calendar second, how
+// long after the second began the window first changed:
+//   damage_watch <window id> <seconds>
+// Each change is timed twice: by the X server's own timestamp on the damage event (milliseconds
+// of its monotonic clock, turned into calendar time here) and by the moment this program reads
+// the event. The last line sums both up: count, median and worst, in milliseconds.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int64_t ms_per_second = 1000;
+
+int64_t clock_ms(clockid_t clock) {
+  timespec t = {};
+  clock_gettime(clock, &t);
+  return int64_t{t.tv_sec} * ms_per_second + t.tv_nsec / 1'000'000;
+}
+
+// The server's 32-bit millisecond timestamp as calendar time, by way of our monotonic clock.
+int64_t server_to_calendar_ms(Time stamp) {
+  const int64_t mono = clock_ms(CLOCK_MONOTONIC);
+  const int64_t calendar = clock_ms(CLOCK_REALTIME);
+  const auto behind = static_cast<uint32_t>(static_cast<uint32_t>(mono) - static_cast<uint32_t>(stamp));
+  return calendar - behind;
+}
+
+struct summary {
+  size_t count;
+  int64_t median, worst;
+};
+
+summary summarise(std::vector<int64_t> v) {
+  if (v.empty()) return {0, -1, -1};
+  std::sort(v.begin(), v.end());
+  return {v.size(), v[v.size() / 2], v.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: damage_watch <window id> <seconds>\n");
+    return 64;
+  }
+  const Window window = std::strtoul(argv[1], nullptr, 0);
+  const int64_t seconds = std::atoll(argv[2]);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "damage_watch: cannot open the display\n");
+    return 1;
+  }
+  int event_base = 0, error_base = 0;
+  if (!XDamageQueryExtension(display, &event_base, &error_base)) {
+    std::fprintf(stderr, "damage_watch: the X server has no DAMAGE extension\n");
+    return 1;
+  }
+  XDamageCreate(display, window, XDamageReportRawRectangles);
+  XFlush(display);
+
+  const int64_t end_ms = clock_ms(CLOCK_REALTIME) + seconds * ms_per_second;
+  int64_t last_second_seen = clock_ms(CLOCK_REALTIME) / ms_per_second;
+  std::vector<int64_t> by_server, by_reader;
+  pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    const int64_t now = clock_ms(CLOCK_REALTIME);
+    if (now >= end_ms) break;
+    if (XPending(display) == 0) {
+      poll(&connection, 1, static_cast<int>(end_ms - now));
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != event_base + XDamageNotify) continue;
+    const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    const int64_t read_ms = clock_ms(CLOCK_REALTIME);
+    const int64_t server_ms = server_to_calendar_ms(damage.timestamp);
+    const int64_t second = server_ms / ms_per_second;
+    if (second <= last_second_seen) continue;  // only the first change of each second
+    last_second_seen = second;
+    by_server.push_back(server_ms - second * ms_per_second);
+    by_reader.push_back(read_ms - second * ms_per_second);
+    std::printf("second %lld: changed %lld ms after it began (server), read %lld ms after\n",
+                static_cast<long long>(second), static_cast<long long>(by_server.back()),
+                static_cast<long long>(by_reader.back()));
+  }
+  const summary s = summarise(by_server), r = summarise(by_reader);
+  std::printf("latency: %zu seconds; server timestamps median %lld ms, worst %lld ms; "
+              "read by the watcher median %lld ms, worst %lld ms\n",
+              s.count, static_cast<long long>(s.median), static_cast<long long>(s.worst),
+              static_cast<long long>(r.median), static_cast<long long>(r.worst));
+  XCloseDisplay(display);
+}

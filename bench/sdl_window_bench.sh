@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# What the program costs in a window while a run counts. It starts the real program (a Release
+# build) full-screen on an Xvfb screen with openbox as window manager, types its way through the
+# title and the prompt with xdotool to a five-minute run, lets it settle, then measures over
+# BENCH_SECONDS (60 by default):
+#   - CPU time of the process, in % of one core;
+#   - wake-ups: voluntary context switches of all its threads per second (the involuntary ones
+#     beside them: those depend on the machine's load);
+#   - how long after each calendar second the new second is on the screen, from the X server's
+#     DAMAGE timestamps (bench/damage_watch.cpp);
+#   - resident memory at the end, and its peak.
+# Each configuration is a way of running the same binary:
+#   window  the program as it is, the window's own framebuffer, with no audio device
+#   gl      the window's pixels through an OpenGL renderer instead (SDL_FRAMEBUFFER_ACCELERATION)
+#   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
+#   disk    as "window", with SDL's disk audio driver writing to /dev/null
+# Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
+# Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+shift || true
+configurations=("$@")
+((${#configurations[@]})) || configurations=(window gl pulse disk)
+seconds=${BENCH_SECONDS:-60}
+settle_s=3
+
+"$root/tools/install-deps" "$root/tools/deps/build.txt" "$root/tools/deps/test.txt" \
+  "$root/tools/deps/bench.txt" >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vestrel-quadrin >/dev/null
+c++ -O2 -std=c++20 "$root/bench/damage_watch.cpp" -lXdamage -lXfixes -lX11 -o "$build/damage_watch"
+# shellcheck disable=SC2046
+c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/sdl" -I"$root/platform" \
+  "$build/platform/sdl/libplatform_sdl.a" "$build/platform/libplatform.a" \
+  $(pkg-config --cflags --libs sdl2) -o "$build/speaker_latency"
+program=$build/vestrel-quadrin
+
+work=$(mktemp -d)
+helpers=()
+program_pid=
+cleanup() {
+  [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+  return 0
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+helpers+=($!)
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start: $(tail -1 "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# A sound server of our own, so that the figures do not depend on the desktop's.
+pulse_dir=$work/pulse
+mkdir -m 700 "$pulse_dir"
+XDG_RUNTIME_DIR=$pulse_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  -L module-null-sink -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  [[ -S $pulse_dir/pulse/native ]] && break
+  sleep 0.1
+done
+
+ticks_per_second=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
+switches() {
+  cat /proc/"$program_pid"/task/*/status 2>/dev/null |
+    awk '/^voluntary_ctxt_switches/ {v += $2} /^nonvoluntary_ctxt_switches/ {n += $2} END {print v, n}'
+}
+status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$program_pid/status"; }
+
+measure() {
+  local name=$1 description=$2
+  shift 2
+  echo "== $name: $description"
+  env "$@" "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  sleep 0.5
+  xdotool key --delay 100 space 5 Return n n
+  sleep 0.5
+  xdotool key space
+  sleep "$settle_s"
+
+  local ticks0 ticks1 v0 n0 v1 n1
+  ticks0=$(cpu_ticks)
+  read -r v0 n0 < <(switches)
+  "$build/damage_watch" "$window" "$seconds" >"$work/damage.txt"
+  ticks1=$(cpu_ticks)
+  read -r v1 n1 < <(switches)
+  local threads rss hwm
+  threads=$(ls "/proc/$program_pid/task" | wc -l)
+  rss=$(status_kb VmRSS)
+  hwm=$(status_kb VmHWM)
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+
+  awk -v t0="$ticks0" -v t1="$ticks1" -v hz="$ticks_per_second" -v s="$seconds" \
+    -v v0="$v0" -v v1="$v1" -v n0="$n0" -v n1="$n1" -v threads="$threads" \
+    -v rss="$rss" -v hwm="$hwm" 'BEGIN {
+      printf "  threads:   %d\n", threads
+      printf "  CPU:       %.3f %% of one core over %d s (target at most 0.5 %%)\n", 100 * (t1 - t0) / hz / s, s
+      printf "  wake-ups:  %.2f voluntary per second (target at most 3), %.2f involuntary\n", (v1 - v0) / s, (n1 - n0) / s
+      printf "  memory:    %.1f MB resident at the end, %.1f MB at most (target at most 40 MB)\n", rss / 1024, hwm / 1024
+    }'
+  tail -1 "$work/damage.txt" | sed 's/^latency: /  new second: /; s/$/ (target median 5 ms, worst 20 ms)/'
+}
+
+for configuration in "${configurations[@]}"; do
+  case $configuration in
+    window) measure window "the window's own framebuffer, no audio device" SDL_AUDIODRIVER=none ;;
+    gl)
+      measure gl "an OpenGL renderer for the window's pixels, no audio device" \
+        SDL_FRAMEBUFFER_ACCELERATION=opengl SDL_AUDIODRIVER=none
+      ;;
+    pulse) measure pulse "the window's own framebuffer, PulseAudio" XDG_RUNTIME_DIR="$pulse_dir" ;;
+    disk)
+      measure disk "the window's own framebuffer, SDL's disk audio" \
+        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+      ;;
+    *) echo "unknown configuration $configuration" >&2; exit 64 ;;
+  esac
+done
+
+echo "== speaker on PulseAudio"
+XDG_RUNTIME_DIR=$pulse_dir "$build/speaker_latency" 10
