@@ -68,6 +68,8 @@ void put_char(uint8_t c, ink how) {
 std::string format_text(const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): set by va_copy above; the analyzer
+  // loses track of it when the source is a va_list parameter.
   const int length = std::vsnprintf(nullptr, 0, format, again);
   va_end(again);
   if (length <= 0) return {};

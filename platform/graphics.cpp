@@ -1,5 +1,6 @@
 #include "graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,7 +171,7 @@ void styled_circle(int cx, int cy, int r, int from, int to) {
 }
 
 ratio text_ratio() {
-  const int16_t size = current.size < 1 ? 1 : (current.size > 10 ? 10 : current.size);
+  const int16_t size = std::clamp<int16_t>(current.size, 1, 10);
   return size_ratios[size - 1];
 }
 

@@ -11,7 +11,8 @@ namespace scripted {
 picture graphics_picture() {
   const pc::machine& m = pc::the_machine();
   picture p{pc::screen_width, pc::screen_height, {}};
-  p.pixels.reserve(static_cast<size_t>(p.width * p.height));
+  p.pixels.reserve(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  // cppcheck-suppress constVariable ; row is a reference to a const array already
   for (const auto& row : m.framebuffer) {
     for (uint8_t color : row) p.pixels.push_back(pc::shown_color(m, color));
   }
@@ -43,7 +44,7 @@ bool write_png(const picture& p, const std::string& path) {
   static_assert(sizeof(pc::rgb) == 3);
   for (int y = 0; y < p.height; ++y) {
     const auto* row =
-        reinterpret_cast<png_const_bytep>(&p.pixels[static_cast<size_t>(y * p.width)]);
+        reinterpret_cast<png_const_bytep>(&p.pixels[static_cast<size_t>(y) * p.width]);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);

@@ -12,7 +12,7 @@ namespace scripted {
 struct picture {
   int width = 0, height = 0;
   std::vector<pc::rgb> pixels;  // row by row
-  pc::rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  pc::rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // The framebuffer as the screen shows it, through the palette and the background colour.

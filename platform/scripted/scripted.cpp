@@ -12,7 +12,7 @@ namespace {
 
 constexpr int64_t us_per_ms = 1000;
 constexpr int64_t us_per_second = 1000 * us_per_ms;
-constexpr int64_t default_tail_us = 10 * 60 * us_per_second;
+constexpr int64_t default_tail_us = int64_t{10} * 60 * us_per_second;
 
 struct event {
   int64_t at_us;
