@@ -107,7 +107,7 @@ void quit_program() {
   pc::exit(quit_exit_code);
 }
 
-void draw_run_number(timer_state& state) {
+void draw_run_number(const timer_state& state) {
   // A number is on the screen from the first run on, also once the count has started again at 1.
   if (shown_run_number[0] != '\0') {
     pc::setcolor(erase_color);

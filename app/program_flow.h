@@ -14,7 +14,7 @@ void open_graphics(int16_t background);
 [[noreturn]] void quit_program();
 
 // Erases the previous run number (if one is shown) and draws the current one under the clock.
-void draw_run_number(timer_state& state);
+void draw_run_number(const timer_state& state);
 
 // The countdown screen's heading, drawn once and never erased.
 void draw_heading();
