@@ -116,17 +116,19 @@ void copy_box(const index_picture& picture, const color_table& colors, const dir
     scale_into(picture, colors, box, state.where, static_cast<uint32_t*>(s->pixels), s->pitch, s->w,
                s->h);
   } else {
+    constexpr uint32_t opaque = 0xFF000000u;
     color_table argb;
     for (int c = 0; c < color_count; ++c) {
       Uint8 red = 0, green = 0, blue = 0;
       SDL_GetRGB(colors[c], s->format, &red, &green, &blue);
-      argb[c] = 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+      argb[c] = opaque | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
     }
     std::vector<uint32_t> scratch(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+    const int scratch_pitch = r.w * static_cast<int>(sizeof(uint32_t));
     const placement shifted = {state.where.scale, state.where.x - r.x, state.where.y - r.y};
-    scale_into(picture, argb, box, shifted, scratch.data(), r.w * 4, r.w, r.h);
+    scale_into(picture, argb, box, shifted, scratch.data(), scratch_pitch, r.w, r.h);
     SDL_ConvertPixels(
-        r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), r.w * 4, s->format->format,
+        r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), scratch_pitch, s->format->format,
         static_cast<uint8_t*>(s->pixels) + r.y * s->pitch + r.x * s->format->BytesPerPixel,
         s->pitch);
   }
