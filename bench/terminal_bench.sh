@@ -7,6 +7,8 @@
 # the involuntary ones beside them depend on the machine's load), and the bytes written to the
 # terminal per second.
 # Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
+# BENCH_ENV adds to the program's environment, e.g. BENCH_ENV=SDL_AUDIODRIVER=dummy to count
+# the cost of an audio device where there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,10 +19,11 @@ bench_env=${BENCH_ENV:-}
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 
 work=$(mktemp -d)
-socket="vq-bench-$$"
+# A server of its own for each measurement, so that none meets the last one shutting down.
+socket=""
 tmux_() { tmux -L "$socket" "$@"; }
 cleanup() {
-  tmux_ kill-server 2>/dev/null || true
+  if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,7 +43,8 @@ sample() {
 
 measure() {
   local columns=$1 lines=$2 flash=$3
-  tmux_ kill-server 2>/dev/null || true
+  if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
+  socket="vq-bench-$$-$columns-$flash"
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" \
     new-session -d -x "$columns" -y "$lines" -s bench "exec env $bench_env $program"
   local pid

@@ -2,7 +2,7 @@
 # The real program in a terminal with no display: inside a private tmux server, driven by
 # send-keys and read back with capture-pane. Title screen, the prompt's layout and colours, a
 # 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
-# the terminal as it was before.
+# the terminal as it was before; on the way, a terminal too small for a while.
 # Usage: terminal_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 
@@ -42,6 +42,7 @@ screen_with_colours() { tmux_ capture-pane -p -e -t vq; }
 # Row r (0-based) of the screen, from column c for n characters.
 cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
 pane() { tmux_ display -p -t vq "$1"; }
+screen_has() { screen | grep -qF "$1"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
 shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
 
@@ -76,7 +77,14 @@ tmux_ send-keys -t vq x
 wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
 [[ $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}') == "1 $((left + 44)) $((top + 1))" ]] ||
   fail "cursor at the minutes entry: $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')"
+
+# Too small a terminal shows what size is needed; what is typed meanwhile is not lost.
+tmux_ resize-window -t vq -x 70 -y 20
+wait_for "the too-small message" screen_has "Needed: 80 x 25"
 tmux_ send-keys -t vq 0 Enter
+sleep 1
+screen_has "Needed: 80 x 25" || fail "the message went away in a terminal too small"
+tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
 tmux_ send-keys -t vq n
 wait_for "the warning question" row_has $((top + 6)) $((left + 29)) "Enable time warning? "

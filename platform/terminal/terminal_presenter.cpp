@@ -198,7 +198,7 @@ void draw_message() {
   const std::string needed = std::to_string(text_columns) + " x " + std::to_string(text_rows);
   const std::string now = std::to_string(t.columns) + " x " + std::to_string(t.lines);
   const std::string message[] = {"The terminal is too small.", "Needed: " + needed, "Now: " + now,
-                                 "Please enlarge it."};
+                                 "Enlarge it to go on,", "or press Ctrl-C to quit."};
   const int count = static_cast<int>(std::size(message));
   const int top = std::max(0, (t.lines - count) / 2);
   for (int i = 0; i < count && top + i < t.lines; ++i) {
@@ -271,10 +271,14 @@ void update_size() {
   }
 }
 
+bool too_small() {
+  return t.columns < text_columns || t.lines < text_rows;
+}
+
 void present() {
   if (!t.open) return;
   const machine& m = the_machine();
-  const bool too_small = t.columns < text_columns || t.lines < text_rows;
+  const bool held = too_small();
   const bool whole = t.repaint_all || m.mode != t.shown_mode ||
                      m.background_color != t.shown_background || t.showed_message;
   if (!whole && m.picture_version == t.shown_version) return;
@@ -283,7 +287,7 @@ void present() {
     if (t.screen_unknown) clearok(curscr, TRUE);
     t.shown.assign(static_cast<size_t>(t.columns * t.lines), blank_look);
   }
-  if (too_small) {
+  if (held) {
     if (whole || !t.showed_message) draw_message();
   } else if (m.mode == display_mode::text) {
     draw_text(m);
@@ -293,7 +297,7 @@ void present() {
   refresh();
   t.repaint_all = false;
   t.screen_unknown = false;
-  t.showed_message = too_small;
+  t.showed_message = held;
   t.shown_mode = m.mode;
   t.shown_version = m.picture_version;
   t.shown_background = m.background_color;
@@ -370,7 +374,9 @@ void terminal_lost() {
   raise(SIGHUP);
 }
 
-bool read_keys() {
+// While the program is held for a larger terminal, keys wait for it, except Ctrl-C, which ends
+// it as the message says.
+bool read_keys(bool held) {
   char bytes[read_chunk];
   const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
@@ -380,7 +386,15 @@ bool read_keys() {
   if (n < 0) return false;
   std::vector<uint8_t> codes;
   decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
-  for (uint8_t code : codes) push_key(code);
+  bool second_code = false;
+  for (uint8_t code : codes) {
+    if (held && code == key_ctrl_c && !second_code) {
+      raise(SIGINT);
+    } else {
+      push_key(code);
+    }
+    second_code = code == 0 && !second_code;
+  }
   return !codes.empty();
 }
 
@@ -425,27 +439,37 @@ const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
   return &limit;
 }
 
+// A terminal too small for the screen holds the program here, whatever its deadline, until the
+// terminal grows: it then finds its picture and its keys as they were.
 void wait_events(int64_t deadline_ms) {
   if (!t.open) return;
+  bool key_arrived = false;
+  bool silenced = false;
   for (;;) {
+    const bool held = too_small();
+    if (held != silenced) {
+      sdl_speaker_set(held ? 0 : t.speaker_hz);
+      silenced = held;
+    }
     pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
                     {t.signal_pipe[0], POLLIN, 0},
                     {termination_wake_fd(), POLLIN, 0}};
     const nfds_t count = termination_wake_fd() >= 0 ? 3 : 2;
-    bool key_arrived = false;
     timespec limit{};
     if (termination_signal() == 0 &&
-        ppoll(fds, count, sleep_limit(deadline_ms, limit), nullptr) > 0) {
+        ppoll(fds, count, sleep_limit(held ? no_deadline : deadline_ms, limit), nullptr) > 0) {
       if (fds[1].revents & POLLIN) handle_own_signals();
       if (fds[0].revents & POLLIN) {
-        key_arrived = read_keys();
+        key_arrived = read_keys(held) || key_arrived;
       } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         terminal_lost();
       }
     }
     key_arrived = settle_escape() || key_arrived;
     rest_audio();
-    if (key_arrived || termination_signal() != 0 || calendar_ms() >= deadline_ms) return;
+    if (termination_signal() != 0) return;
+    if (too_small()) continue;
+    if (key_arrived || calendar_ms() >= deadline_ms) return;
   }
 }
 
