@@ -63,8 +63,8 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did 
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE="$work/audio.raw"
 unset SDL_DISKAUDIODELAY
-# SDL and Xlib keep allocations until exit; the unit tests look for our own leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# Under LeakSanitizer, what D-Bus (SDL's screen saver inhibition) keeps until exit is not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/sdl_window_lsan.supp"
 
 window=
 start_program() {
