@@ -39,9 +39,6 @@ constexpr int64_t ns_per_second = 1'000'000'000;
 constexpr int64_t longest_nap_ns = ns_per_second;
 // The tones of one cue follow each other without a gap; a longer silence starts a new cue.
 constexpr int64_t cue_gap_ms = 50;
-// An open audio device wakes the process for every buffer even while paused, so it is closed
-// once the speaker has been silent this long, and opened again for the next tone.
-constexpr int64_t audio_rest_ms = 1000;
 constexpr size_t read_chunk = 256;
 
 constexpr wchar_t upper_half_block = L'\u2580';
@@ -94,7 +91,6 @@ struct terminal {
   scaled_picture scaled;
 
   bool audio = false;  // there is an audio device
-  bool audio_open = false;
   uint16_t speaker_hz = 0;
   int64_t silent_since_ms = INT64_MIN / 2;
 };
@@ -398,13 +394,6 @@ bool read_keys(bool held) {
   return !codes.empty();
 }
 
-void rest_audio() {
-  if (t.audio_open && t.speaker_hz == 0 && monotonic_ms() - t.silent_since_ms >= audio_rest_ms) {
-    sdl_speaker_close();
-    t.audio_open = false;
-  }
-}
-
 bool settle_escape() {
   std::vector<uint8_t> codes;
   decode_key_timeout(t.keys, monotonic_ms(), codes);
@@ -425,13 +414,8 @@ const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
       ns = left_ms > longest_nap_ns / ns_per_ms ? longest_nap_ns : deadline_ms * ns_per_ms - now;
     }
   }
-  int64_t own_moment_ms = key_decoder_deadline(t.keys);
-  if (t.audio_open && t.speaker_hz == 0) {
-    own_moment_ms = std::min(own_moment_ms, t.silent_since_ms + audio_rest_ms);
-  }
-  if (own_moment_ms != INT64_MAX) {
-    ns = std::min(ns, own_moment_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
-  }
+  const int64_t escape_ms = key_decoder_deadline(t.keys);
+  if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
   if (ns == INT64_MAX) return nullptr;
   ns = std::max<int64_t>(ns, 0);
   limit.tv_sec = static_cast<time_t>(ns / ns_per_second);
@@ -466,7 +450,6 @@ void wait_events(int64_t deadline_ms) {
       }
     }
     key_arrived = settle_escape() || key_arrived;
-    rest_audio();
     if (termination_signal() != 0) return;
     if (too_small()) continue;
     if (key_arrived || calendar_ms() >= deadline_ms) return;
@@ -476,7 +459,6 @@ void wait_events(int64_t deadline_ms) {
 void speaker(uint16_t hz) {
   if (!t.open) return;
   const int64_t now = monotonic_ms();
-  if (t.audio && hz != 0 && !t.audio_open) t.audio = t.audio_open = sdl_speaker_open();
   if (t.audio) {
     sdl_speaker_set(hz);
   } else if (hz != 0 && t.speaker_hz == 0 && now - t.silent_since_ms >= cue_gap_ms) {
@@ -581,8 +563,7 @@ const presenter* open_terminal_presenter() {
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(finish_at_exit) == 0;
 
-  t.audio = t.audio_open = sdl_speaker_open();
-  t.silent_since_ms = monotonic_ms();
+  t.audio = sdl_speaker_open();
   t.open = true;
   t.repaint_all = true;
   t.screen_unknown = true;
