@@ -45,8 +45,9 @@ measure() {
   local columns=$1 lines=$2 flash=$3
   if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
   socket="vq-bench-$$-$columns-$flash"
-  env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" \
-    new-session -d -x "$columns" -y "$lines" -s bench "exec env $bench_env $program"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
+    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s bench \
+    "exec env $bench_env $program"
   local pid
   pid=$(tmux_ display -p -t bench '#{pane_pid}')
   sleep 3 # the title screen takes a key after two seconds

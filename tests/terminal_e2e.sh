@@ -59,7 +59,7 @@ wait_for() {
   return 1
 }
 
-env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
+env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
   tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
   "bash --norc --noprofile"
 tmux_ send-keys -t vq "stty -g > $work/before; \
