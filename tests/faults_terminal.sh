@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Faults of the machine around the real program in a terminal with no display (a private tmux
+# server): at each stage of a use, SIGTERM, the terminal made too small and large again, and the
+# terminal hung up; and standard output closed or a pipe. Each must end the program promptly with
+# its exit code and the terminal as it was, or leave it running as before.
+#   faults_terminal.sh <vestrel-quadrin binary> [work directory]
+set -euo pipefail
+
+program=$(realpath "$1")
+work=${2:-$(mktemp -d)}
+rm -rf "$work"
+mkdir -p "$work"
+command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+
+columns=100 lines=31
+socket="vq-faults-$$"
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() { tmux_ kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g remain-on-exit on\n' \
+  >"$work/tmux.conf"
+
+failures=0 checks=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() {
+  checks=$((checks + 1))
+  echo "ok: $*"
+}
+
+screen() { tmux_ capture-pane -p -N -t vq 2>/dev/null; }
+pane() { tmux_ display -p -t vq "$1"; }
+shows() { screen | grep -qF -- "$1"; }
+shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -q $'\e\\['"$1"'m'; }
+graphics_shown() { screen | grep -q '[▀▄█]'; }
+ended() { [[ -s $work/exit ]]; }
+
+# Waits up to 20 s, since a sanitizer build starts slowly.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$stage: timed out waiting for $what"
+  return 1
+}
+
+# Starts the program in a fresh terminal; the shell around it ignores SIGHUP so that it can write
+# down the exit code once the terminal is gone, and keeps the terminal open after the program
+# (a dead pane would show tmux's own cursor state, not the one the program left).
+start() {
+  cleanup
+  rm -f "$work"/{before,after,exit,stderr}
+  env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
+    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+    "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
+     SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 $program 2>$work/stderr; \
+     echo \$? > $work/exit; stty -g > $work/after; exec cat >/dev/null'"
+}
+
+program_pid() { pgrep -P "$(pane '#{pane_pid}')" | head -1; }
+
+# Drives a fresh program to a stage of its use.
+reach() {
+  stage=$1
+  start
+  wait_for "the title screen" graphics_shown || return 1
+  [[ $stage == title ]] && return 0
+  sleep 2.5
+  [[ $stage == title-waits ]] && return 0
+  tmux_ send-keys -t vq x
+  wait_for "the minutes question" shows "MINUTES: " || return 1
+  [[ $stage == minutes ]] && return 0
+  if [[ $stage == timed-up ]]; then tmux_ send-keys -t vq 0 Enter; else tmux_ send-keys -t vq 1 Enter; fi
+  wait_for "the flashing question" shows "Enable flashing clock ticks?" || return 1
+  [[ $stage == question ]] && return 0
+  tmux_ send-keys -t vq n n
+  wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
+  [[ $stage == begin ]] && return 0
+  tmux_ send-keys -t vq Space
+  wait_for "the countdown screen" shows_sgr 107 || return 1
+  sleep 1.5
+  [[ $stage == counting || $stage == timed-up ]] && return 0
+  tmux_ send-keys -t vq x
+  sleep 0.5
+}
+
+# What the stage shows once the terminal is large enough again.
+stage_shown() {
+  case $stage in
+    minutes) shows "MINUTES: " ;;
+    question) shows "Enable flashing clock ticks?" ;;
+    begin) shows "PRESS A KEY TO BEGIN" ;;
+    *) graphics_shown ;;
+  esac
+}
+
+expect_end() {
+  local want=$1 what=$2
+  wait_for "the program to end after $what" ended || {
+    kill -KILL "$(program_pid)" 2>/dev/null || true
+    return 1
+  }
+  local code
+  code=$(cat "$work/exit")
+  [[ $code == "$want" ]] || { fail "$stage: $what: exit code $code, not $want"; return 1; }
+  pass "$stage: $what ends the program with exit code $code"
+}
+
+# tmux reads the program's last output in its own time, so the pane's state is given a moment.
+restored() {
+  [[ -s $work/after ]] && [[ $(pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]
+}
+expect_terminal_restored() {
+  wait_for "the terminal's state after the end" restored || return 1
+  cmp -s "$work/before" "$work/after" || { fail "$stage: terminal modes changed"; return 1; }
+  pass "$stage: the terminal is as it was"
+}
+
+stages=(title title-waits minutes question begin counting stopped timed-up)
+
+for stage in "${stages[@]}"; do
+  reach "$stage" || continue
+  kill -TERM "$(program_pid)"
+  expect_end 143 "SIGTERM" && expect_terminal_restored || true
+done
+
+for stage in "${stages[@]}"; do
+  reach "$stage" || continue
+  tmux_ resize-window -t vq -x 40 -y 12
+  sleep 1
+  if ended; then
+    fail "$stage: the program ended when the terminal became too small"
+    continue
+  fi
+  shows "too small" || fail "$stage: a too small terminal does not say so: $(screen | tr -s ' \n' ' ')"
+  tmux_ resize-window -t vq -x "$columns" -y "$lines"
+  wait_for "the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
+  kill -TERM "$(program_pid)"
+  expect_end 143 "SIGTERM after resizing" && expect_terminal_restored || true
+done
+
+for stage in "${stages[@]}"; do
+  reach "$stage" || continue
+  pid=$(program_pid)
+  tmux_ kill-pane -t vq
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$stage: the program still runs 10 s after its terminal hung up"
+    kill -KILL "$pid"
+  else
+    pass "$stage: the program ends when its terminal hangs up"
+  fi
+done
+
+# Held while the terminal is too small, the program still ends at a signal.
+for stage in counting minutes; do
+  reach "$stage" || continue
+  tmux_ resize-window -t vq -x 40 -y 12
+  sleep 1
+  kill -TERM "$(program_pid)"
+  expect_end 143 "SIGTERM while the terminal is too small" || true
+done
+
+# Standard output closed, or a pipe: no terminal to show in and no display, so the graphics
+# library's message and exit code 255, at once.
+for output in closed pipe; do
+  stage="standard output $output"
+  rm -f "$work/exit" "$work/stderr"
+  start_s=$(date +%s)
+  if [[ $output == closed ]]; then
+    (env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 "$program" \
+      >&- 2>"$work/stderr" </dev/null; echo $? >"$work/exit") || true
+  else
+    (env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 "$program" \
+      2>"$work/stderr" </dev/null | true; echo "${PIPESTATUS[0]}" >"$work/exit") || true
+  fi
+  code=$(cat "$work/exit")
+  if [[ $code == 255 ]] && grep -q "BGI Error" "$work/stderr" && (($(date +%s) - start_s < 10)); then
+    pass "$stage: exit code 255 with the message \"$(grep -m1 "BGI Error" "$work/stderr")\""
+  else
+    fail "$stage: exit code $code, message '$(tail -1 "$work/stderr")'"
+  fi
+done
+
+echo "terminal faults: $checks checks passed, $failures failed"
+((failures == 0))
