@@ -33,8 +33,9 @@ mkdir -p "$work"
 helpers=()
 program_pid=
 cleanup() {
-  [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null; done
+  # Whatever has already gone is no failure: this runs under set -e.
+  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null
   return 0
 }
