@@ -29,7 +29,8 @@ int64_t clock_ms(clockid_t clock) {
 int64_t server_to_calendar_ms(Time stamp) {
   const int64_t mono = clock_ms(CLOCK_MONOTONIC);
   const int64_t calendar = clock_ms(CLOCK_REALTIME);
-  const auto behind = static_cast<uint32_t>(static_cast<uint32_t>(mono) - static_cast<uint32_t>(stamp));
+  const auto behind =
+      static_cast<uint32_t>(static_cast<uint32_t>(mono) - static_cast<uint32_t>(stamp));
   return calendar - behind;
 }
 
@@ -93,9 +94,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(by_reader.back()));
   }
   const summary s = summarise(by_server), r = summarise(by_reader);
-  std::printf("latency: %zu seconds; server timestamps median %lld ms, worst %lld ms; "
-              "read by the watcher median %lld ms, worst %lld ms\n",
-              s.count, static_cast<long long>(s.median), static_cast<long long>(s.worst),
-              static_cast<long long>(r.median), static_cast<long long>(r.worst));
+  std::printf(
+      "latency: %zu seconds; server timestamps median %lld ms, worst %lld ms; "
+      "read by the watcher median %lld ms, worst %lld ms\n",
+      s.count, static_cast<long long>(s.median), static_cast<long long>(s.worst),
+      static_cast<long long>(r.median), static_cast<long long>(r.worst));
   XCloseDisplay(display);
 }
