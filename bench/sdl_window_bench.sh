@@ -30,10 +30,10 @@ settle_s=3
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vestrel-quadrin >/dev/null
 c++ -O2 -std=c++20 "$root/bench/damage_watch.cpp" -lXdamage -lXfixes -lX11 -o "$build/damage_watch"
-# shellcheck disable=SC2046
+read -ra sdl_flags <<<"$(pkg-config --cflags --libs sdl2)"
 c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/sdl" -I"$root/platform" \
   "$build/platform/sdl/libplatform_sdl.a" "$build/platform/libplatform.a" \
-  $(pkg-config --cflags --libs sdl2) -o "$build/speaker_latency"
+  "${sdl_flags[@]}" -o "$build/speaker_latency"
 program=$build/vestrel-quadrin
 
 work=$(mktemp -d)
@@ -56,7 +56,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -s $work/display ]] || { echo "Xvfb did not start: $(tail -1 "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do
@@ -106,7 +107,7 @@ measure() {
   ticks1=$(cpu_ticks)
   read -r v1 n1 < <(switches)
   local threads rss hwm
-  threads=$(ls "/proc/$program_pid/task" | wc -l)
+  threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
   rss=$(status_kb VmRSS)
   hwm=$(status_kb VmHWM)
   kill "$program_pid"
