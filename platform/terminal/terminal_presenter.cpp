@@ -342,12 +342,13 @@ void suspend() {
 }
 
 void handle_own_signals() {
-  bool suspend_asked = false, repaint = false;
+  bool suspend_asked = false, continued = false, repaint = false;
   char bytes[read_chunk];
   ssize_t n;
   while ((n = read(t.signal_pipe[0], bytes, sizeof bytes)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       if (bytes[i] == SIGTSTP) suspend_asked = true;
+      if (bytes[i] == SIGCONT) continued = true;
       repaint = true;
     }
   }
@@ -357,8 +358,14 @@ void handle_own_signals() {
     }
   }
   if (!repaint) return;
-  // After a stop the terminal may have been reset and written over by others.
+  // After a stop the terminal may have been reset and written over by others, even sent back to
+  // its main screen when the stop was not ours.
   reset_prog_mode();
+  std::string alternate_screen;
+  if (continued && !suspend_asked && capability("smcup", alternate_screen)) {
+    [[maybe_unused]] const ssize_t ignored =
+        write(STDOUT_FILENO, alternate_screen.data(), alternate_screen.size());
+  }
   t.screen_unknown = true;
   t.repaint_all = true;
   update_size();
