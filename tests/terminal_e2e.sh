@@ -2,14 +2,15 @@
 # The real program in a terminal with no display: inside a private tmux server, driven by
 # send-keys and read back with capture-pane. Title screen, the prompt's layout and colours, a
 # 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
-# the terminal as it was before; on the way, a terminal too small for a while.
+# the terminal as it was before; on the way, a terminal too small for a while. Then the other
+# ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
 # Usage: terminal_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 
 program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
-rm -f "$work"/{before,after,exit,bells}
+rm -f "$work"/{before,after,exit,bells} "$work"/*.{before,middle,after,exit}
 
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 
@@ -37,11 +38,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-screen() { tmux_ capture-pane -p -N -t vq; }
-screen_with_colours() { tmux_ capture-pane -p -e -t vq; }
+target=vq # the tmux session being looked at
+screen() { tmux_ capture-pane -p -N -t "$target"; }
+screen_with_colours() { tmux_ capture-pane -p -e -t "$target"; }
 # Row r (0-based) of the screen, from column c for n characters.
 cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
-pane() { tmux_ display -p -t vq "$1"; }
+pane() { tmux_ display -p -t "$target" "$1"; }
 screen_has() { screen | grep -qF "$1"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
 shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
@@ -121,6 +123,68 @@ wait_for "the program to end" test -s "$work/after"
 cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$work/before") to $(cat "$work/after")"
 [[ $(pane '#{alternate_on}') == 0 ]] || fail "left on the alternate screen"
 [[ $(pane '#{cursor_flag}') == 1 ]] || fail "left with a hidden cursor"
+
+# The other ways out, each in a session of its own, with the program alone on the shell's command
+# line so that the shell's job control sees it stop.
+start_counting() {
+  target=$1
+  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
+    tmux -L "$socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+  tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
+  wait_for "the shell of $target" test -s "$work/$target.before"
+  tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
+  wait_for "the title screen" title_shown
+  sleep 2.5
+  tmux_ send-keys -t "$target" x
+  wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
+  tmux_ send-keys -t "$target" 5 Enter
+  wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
+  tmux_ send-keys -t "$target" n
+  wait_for "the warning question" row_has $((top + 6)) $((left + 29)) "Enable time warning? "
+  tmux_ send-keys -t "$target" n
+  wait_for "the closing line" row_has $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
+  tmux_ send-keys -t "$target" Space
+  wait_for "the countdown screen" shows_sgr 107
+}
+program_pid() { pgrep -P "$(pane '#{pane_pid}')" 2>/dev/null; }
+program_gone() { ! program_pid >/dev/null; }
+on_main_screen() { [[ $(pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]; }
+expect_left_as_found() {
+  local code=$1
+  wait_for "the program in $target to end" program_gone
+  tmux_ send-keys -t "$target" "echo \$? > $work/$target.exit; stty -g > $work/$target.after" Enter
+  wait_for "the shell of $target" test -s "$work/$target.after"
+  [[ $(cat "$work/$target.exit") == "$code" ]] ||
+    fail "$target: exit code $(cat "$work/$target.exit"), not $code"
+  cmp -s "$work/$target.before" "$work/$target.after" || fail "$target: terminal modes changed"
+  on_main_screen || fail "$target: left on the alternate screen or with a hidden cursor"
+}
+
+start_counting ctrl_c
+tmux_ send-keys -t "$target" C-c
+expect_left_as_found 130
+
+start_counting sigterm
+kill -TERM "$(program_pid)"
+expect_left_as_found 143
+
+start_counting sighup
+kill -HUP "$(program_pid)"
+expect_left_as_found 129
+
+# Suspended, the terminal is the shell's as it was; brought back, the program repaints.
+start_counting suspend
+tmux_ send-keys -t "$target" C-z
+wait_for "the suspended program's shell" screen_has "Stopped"
+on_main_screen || fail "suspended on the alternate screen or with a hidden cursor"
+tmux_ send-keys -t "$target" "stty -g > $work/$target.middle" Enter
+wait_for "the shell of $target" test -s "$work/$target.middle"
+cmp -s "$work/$target.before" "$work/$target.middle" || fail "suspended with the terminal modes changed"
+tmux_ send-keys -t "$target" "clear; fg" Enter
+back_on_its_screen() { [[ $(pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
+wait_for "the program back on its screen" back_on_its_screen
+tmux_ send-keys -t "$target" Escape
+expect_left_as_found 2
 
 if ((failures > 0)); then
   echo "$failures checks failed"

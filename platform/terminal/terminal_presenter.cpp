@@ -335,9 +335,12 @@ void restore_handler(int signal_number) {
 void suspend() {
   sdl_speaker_set(0);
   endwin();
-  restore_handler(SIGTSTP);
+  struct sigaction stop = {}, own = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &own);
   raise(SIGTSTP);
-  install_handler(SIGTSTP, on_own_signal);
+  sigaction(SIGTSTP, &own, nullptr);
   sdl_speaker_set(t.speaker_hz);
 }
 
