@@ -12,6 +12,15 @@ int64_t system_now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+int64_t system_steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
 // Without any output the program can only end by the clock's or a signal's doing, so its waits
 // still pass in real time.
 void headless_wait(int64_t deadline_ms) {
@@ -23,8 +32,8 @@ void headless_wait(int64_t deadline_ms) {
 }
 
 const presenter headless = {
-    "headless",    [] { return false; }, [] {}, headless_wait,
-    system_now_ms, [](uint16_t) {},      [] {}, [](int) {},
+    "headless",       [] { return false; }, [] {}, headless_wait, system_now_ms,
+    system_steady_ms, [](uint16_t) {},      [] {}, [](int) {},
 };
 
 const presenter* current = &headless;

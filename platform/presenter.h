@@ -22,8 +22,11 @@ struct presenter {
   // deadline that has passed means no wait at all.
   void (*wait_events)(int64_t deadline_ms);
 
-  // The calendar clock in milliseconds since 1970.
+  // The calendar clock in milliseconds since 1970; it may be set forward or back at any time.
   int64_t (*now_ms)();
+
+  // A clock that only goes forward, in milliseconds from any start: what waits are measured by.
+  int64_t (*steady_ms)();
 
   // The speaker's new frequency in hertz; 0 is silence.
   void (*speaker)(uint16_t hz);
@@ -41,6 +44,9 @@ constexpr int64_t no_deadline = INT64_MAX;
 // Installs the presenter every platform operation goes through from now on.
 void use_presenter(const presenter& p);
 const presenter& current_presenter();
+
+// The system's own steady clock, for presenters that show the program in real time.
+int64_t system_steady_ms();
 
 // A presenter with no output at all: graphics cannot be opened, keys never come.
 const presenter& headless_presenter();

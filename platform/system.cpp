@@ -54,22 +54,15 @@ void reset_system_state() {
   poll_state = poll_record{};
 }
 
-void wait_until_ms(int64_t deadline_ms) {
-  // A wait is for a length of time, but the presenter has only the calendar clock. Waiting in
-  // short slices lets a clock set back meanwhile be seen within one slice: the wait then goes on
-  // for what was left after that slice, instead of for as long again as the clock went back (a
-  // click sounding for an hour). Such a wait ends at most one slice early.
-  constexpr int64_t slice_ms = 10;
+// A wait is for a length of time, measured by the steady clock: a calendar clock set back or
+// forward meanwhile neither stretches a click by the step nor cuts it short.
+void wait_for_ms(int64_t length_ms) {
   const presenter& p = current_presenter();
   p.present();
-  int64_t last = p.now_ms();
-  while (last < deadline_ms) {
-    const int64_t slice_end = deadline_ms - last > slice_ms ? last + slice_ms : deadline_ms;
-    p.wait_events(slice_end);
+  const int64_t end = p.steady_ms() + length_ms;
+  for (int64_t now = p.steady_ms(); now < end; now = p.steady_ms()) {
+    p.wait_events(p.now_ms() + (end - now));
     honour_termination();
-    const int64_t now = p.now_ms();
-    if (now < last) deadline_ms = now + (deadline_ms - slice_end);
-    last = now;
   }
   honour_termination();
 }
@@ -155,12 +148,12 @@ void nosound() {
 
 void delay(uint16_t milliseconds) {
   note_activity();
-  wait_until_ms(current_presenter().now_ms() + milliseconds);
+  wait_for_ms(milliseconds);
 }
 
 void sleep(uint16_t seconds) {
   note_activity();
-  wait_until_ms(current_presenter().now_ms() + int64_t{seconds} * ms_per_second);
+  wait_for_ms(int64_t{seconds} * ms_per_second);
 }
 
 void exit(int code) {

@@ -11,7 +11,7 @@ namespace pc {
 // number, a key read, a wait); drawing is counted through the machine's picture version.
 void note_activity();
 
-void wait_until_ms(int64_t deadline_ms);
+void wait_for_ms(int64_t length_ms);
 // Returns once a code is waiting in the key queue.
 void wait_for_key();
 // The poll of kbhit: a pump without waiting, or, when the program's last pass was idle, a wait

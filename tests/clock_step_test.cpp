@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "scripted.h"
 #include "system.h"
 #include "world_test_support.h"
 
 namespace {
-
-// How far from its length a wait may end for each time the clock is set back during it.
-constexpr int64_t step_tolerance_ms = 10;
 
 struct clock_step {
   int64_t at_ms, by_ms;
@@ -20,18 +16,18 @@ struct clock_step {
 struct clock_step_case {
   const char* what;
   clock_step steps[2];
-  int64_t want_elapsed_ms;  // give or take step_tolerance_ms for each step back
+  int64_t want_elapsed_ms;
 };
 
-// A clock set back must not stretch a wait by the step (a click sounding for an hour); one set
-// forward ends it early, since the deadline has then passed.
-TEST(Waits, AClockSetBackDoesNotStretchADelay) {
+// A wait lasts its length: a clock set back must not stretch it by the step (a click sounding
+// for an hour), nor one set forward cut it short.
+TEST(Waits, AClockSetBackOrForwardLeavesADelayItsLength) {
   const clock_step_case cases[] = {
       {"back 10 minutes at 40 ms", {{40, -600'000}, {0, 0}}, 100},
       {"back an hour at 99 ms", {{99, -3'600'000}, {0, 0}}, 100},
       {"back 1 ms at 55 ms", {{55, -1}, {0, 0}}, 100},
       {"back a day at 3 ms and a minute at 47 ms", {{3, -86'400'000}, {47, -60'000}}, 100},
-      {"forward an hour at 40 ms", {{40, 3'600'000}, {0, 0}}, 40},
+      {"forward an hour at 40 ms", {{40, 3'600'000}, {0, 0}}, 100},
   };
   for (const clock_step_case& c : cases) {
     scripted::begin(test_support::some_calendar_second);
@@ -41,11 +37,7 @@ TEST(Waits, AClockSetBackDoesNotStretchADelay) {
     scripted::end_at(3'600'000);
     const scripted::outcome how = scripted::run([] { pc::delay(100); });
     EXPECT_EQ(how.how, scripted::ending::exit) << c.what;
-    int64_t tolerance = 0;
-    for (const clock_step& s : c.steps) {
-      if (s.by_ms < 0) tolerance += step_tolerance_ms;
-    }
-    EXPECT_LE(std::llabs(scripted::elapsed_ms() - c.want_elapsed_ms), tolerance) << c.what;
+    EXPECT_EQ(scripted::elapsed_ms(), c.want_elapsed_ms) << c.what;
   }
 }
 
@@ -63,8 +55,8 @@ TEST(Waits, SleepAndSoundCuesKeepTheirLengthWhenTheClockIsSetBack) {
   EXPECT_EQ(how.how, scripted::ending::exit);
   ASSERT_EQ(scripted::tones().size(), 1u);
   const scripted::tone& click = scripted::tones()[0];
-  EXPECT_LE(std::llabs(click.start_ms - 2'000), step_tolerance_ms);
-  EXPECT_LE(std::llabs(click.length_ms - 100), step_tolerance_ms);
+  EXPECT_EQ(click.start_ms, 2'000);
+  EXPECT_EQ(click.length_ms, 100);
 }
 
 }  // namespace

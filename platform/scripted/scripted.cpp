@@ -125,6 +125,7 @@ const pc::presenter scripted_presenter = {
     present,
     wait_events,
     [] { return floor_div(calendar_us(), us_per_ms); },
+    [] { return w.elapsed_us / us_per_ms; },
     speaker,
     [] { ++w.bells; },
     finish,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -311,12 +312,17 @@ void sdl_finish(int) {
 }
 
 const presenter sdl = {
-    "sdl",  [] { return true; }, sdl_present, sdl_wait_events,
-    now_ms, sdl_speaker,         sdl_bell,    sdl_finish,
+    "sdl",      [] { return true; }, sdl_present, sdl_wait_events,
+    now_ms,     system_steady_ms,    sdl_speaker, sdl_bell,
+    sdl_finish,
 };
 
 bool init_display() {
   for (const char* driver : display_drivers) {
+    // Probing a display that is not named only prints the client library's complaints.
+    const char* named = std::strcmp(driver, "x11") == 0 ? "DISPLAY" : "WAYLAND_DISPLAY";
+    const char* value = std::getenv(named);
+    if (value == nullptr || *value == '\0') continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
     const char* chosen = SDL_GetCurrentVideoDriver();

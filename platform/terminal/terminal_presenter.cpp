@@ -498,7 +498,9 @@ void finish_at_exit() {
 }
 
 const presenter terminal_presenter = {
-    "terminal", [] { return true; }, present, wait_events, calendar_ms, speaker, bell, finish,
+    "terminal",  [] { return true; }, present, wait_events,
+    calendar_ms, system_steady_ms,    speaker, bell,
+    finish,
 };
 
 // Raw keys, except that the suspend key still suspends; Ctrl-C and the rest come as keys.
