@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cp437.h"
+
 namespace {
 
 // One SDL event as a desktop sends it: a key press, or the text that follows it.
@@ -156,14 +158,14 @@ TEST(SdlKeys, AltEnterIsTheWindowsOwn) {
 }
 
 TEST(SdlKeys, TypedCharactersStandAsTheirPcByte) {
-  EXPECT_EQ(pc::pc_character_for(U'A'), 'A');
-  EXPECT_EQ(pc::pc_character_for(U'~'), '~');
-  EXPECT_EQ(pc::pc_character_for(U'\u00C7'), 128);  // Ç
-  EXPECT_EQ(pc::pc_character_for(U'\u00FC'), 129);  // ü
-  EXPECT_EQ(pc::pc_character_for(U'\u00B2'), 253);  // ²
-  EXPECT_EQ(pc::pc_character_for(U'\u263A'), -1);   // the face shown for byte 1 is not typed
-  EXPECT_EQ(pc::pc_character_for(U'\t'), -1);
-  EXPECT_EQ(pc::pc_character_for(U'\x7F'), -1);
+  EXPECT_EQ(pc::unicode_to_cp437(U'A'), 'A');
+  EXPECT_EQ(pc::unicode_to_cp437(U'~'), '~');
+  EXPECT_EQ(pc::unicode_to_cp437(U'\u00C7'), 128);  // Ç
+  EXPECT_EQ(pc::unicode_to_cp437(U'\u00FC'), 129);  // ü
+  EXPECT_EQ(pc::unicode_to_cp437(U'\u00B2'), 253);  // ²
+  EXPECT_EQ(pc::unicode_to_cp437(U'\u263A'), -1);   // the face shown for byte 1 is not typed
+  EXPECT_EQ(pc::unicode_to_cp437(U'\t'), -1);
+  EXPECT_EQ(pc::unicode_to_cp437(U'\x7F'), -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console_font.h"
+#include "cp437.h"
 #include "machine.h"
 
 namespace {
@@ -200,11 +201,11 @@ TEST(SdlScreen, FontIsBuiltFromSpleenInThePcCharacterSet) {
                                  std::end(pc::console_font_glyphs['I'])));
   // Byte 196 is the horizontal box line: found through the font's Unicode table, it is one row
   // of full width.
-  EXPECT_EQ(pc::cp437_code_points[196], U'\u2500');
+  EXPECT_EQ(pc::cp437_to_unicode(196), U'\u2500');
   int full_rows = 0;
   for (uint8_t row : pc::console_font_glyphs[196]) full_rows += row == 0xFF;
   EXPECT_GE(full_rows, 1);
-  EXPECT_EQ(pc::cp437_code_points[130], U'\u00E9');
+  EXPECT_EQ(pc::cp437_to_unicode(130), U'\u00E9');
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The text screen's font, built into the program from Debian's spleen-8x16 console font: one
-// 8 x 16 glyph for each byte of the PC's character set (code page 437), and that character set
-// in Unicode.
+// 8 x 16 glyph for each byte of the PC's character set (code page 437).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +12,5 @@ constexpr int character_count = 256;
 
 // Row by row from the top; the top bit of a row is its leftmost pixel.
 extern const uint8_t console_font_glyphs[character_count][glyph_height];
-
-// The Unicode character each byte shows as (0 for byte 0).
-extern const char32_t cp437_code_points[character_count];
 
 }  // namespace pc

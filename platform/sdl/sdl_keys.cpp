@@ -1,7 +1,7 @@
 #include "sdl_keys.h"
 
 #include "console.h"
-#include "console_font.h"
+#include "cp437.h"
 
 namespace pc {
 
@@ -9,9 +9,6 @@ namespace {
 
 constexpr uint8_t ctrl_enter = 10;
 constexpr uint8_t ctrl_backspace = 127;
-constexpr uint8_t first_printable = 32;
-constexpr uint8_t last_ascii = 126;
-constexpr uint8_t first_high_character = 128;
 
 // The BIOS scan codes of the letter keys, a to z.
 constexpr uint8_t letter_scan_codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -158,7 +155,7 @@ std::vector<uint8_t> map_text_input(keyboard_state& state, const char* utf8) {
   }
   std::vector<uint8_t> codes;
   for (const char* c = utf8; *c != '\0';) {
-    const int character = pc_character_for(next_code_point(c));
+    const int character = unicode_to_cp437(next_code_point(c));
     if (character >= 0) codes.push_back(static_cast<uint8_t>(character));
   }
   return codes;
@@ -167,16 +164,6 @@ std::vector<uint8_t> map_text_input(keyboard_state& state, const char* utf8) {
 bool is_fullscreen_toggle(const SDL_Keysym& key) {
   return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0 &&
          (key.mod & KMOD_CTRL) == 0;
-}
-
-int pc_character_for(char32_t code_point) {
-  if (code_point >= first_printable && code_point <= last_ascii) {
-    return static_cast<int>(code_point);
-  }
-  for (int c = first_high_character; c < character_count; ++c) {
-    if (cp437_code_points[c] == code_point) return c;
-  }
-  return -1;
 }
 
 }  // namespace pc

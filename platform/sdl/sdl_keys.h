@@ -25,7 +25,4 @@ std::vector<uint8_t> map_text_input(keyboard_state& state, const char* utf8);
 // Alt+Enter is the window's own: it switches between full-screen and a window.
 bool is_fullscreen_toggle(const SDL_Keysym& key);
 
-// The PC character for a typed Unicode character, or -1 when it has none.
-int pc_character_for(char32_t code_point);
-
 }  // namespace pc

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "terminal_charset.h"
+#include "cp437.h"
 
 namespace pc {
 

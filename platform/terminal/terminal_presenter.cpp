@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "console.h"
+#include "cp437.h"
 #include "machine.h"
 #include "sdl_speaker.h"
-#include "terminal_charset.h"
 #include "terminal_keys.h"
 #include "terminal_scale.h"
 #include "termination.h"

@@ -1,4 +1,4 @@
-#include "terminal_charset.h"
+#include "cp437.h"
 
 namespace pc {
 
