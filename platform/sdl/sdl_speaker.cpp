@@ -44,7 +44,10 @@ struct speaker_state {
   SDL_Thread* closer = nullptr;
 };
 
-speaker_state speaker;
+// Never destroyed: a library that ends the process from under us (Xlib, when the display is
+// lost, calls exit) would otherwise destroy the lock and condition the closer thread waits on,
+// and the process would hang in that destructor instead of ending.
+speaker_state& speaker = *new speaker_state;
 square_wave wave;
 
 uint32_t fade_samples(const square_wave& w) {
