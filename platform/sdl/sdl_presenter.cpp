@@ -128,10 +128,11 @@ void copy_box(const index_picture& picture, const color_table& colors, const dir
     const int scratch_pitch = r.w * static_cast<int>(sizeof(uint32_t));
     const placement shifted = {state.where.scale, state.where.x - r.x, state.where.y - r.y};
     scale_into(picture, argb, box, shifted, scratch.data(), scratch_pitch, r.w, r.h);
-    SDL_ConvertPixels(
-        r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), scratch_pitch, s->format->format,
-        static_cast<uint8_t*>(s->pixels) + r.y * s->pitch + r.x * s->format->BytesPerPixel,
-        s->pitch);
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), scratch_pitch,
+                      s->format->format,
+                      static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(r.y) * s->pitch +
+                          static_cast<ptrdiff_t>(r.x) * s->format->BytesPerPixel,
+                      s->pitch);
   }
   rects.push_back(r);
 }

@@ -51,12 +51,10 @@ cell_look look_of(const machine& m, int row, int column, bool blink_on) {
 
 bool text_blinks(const machine& m) {
   if (m.cursor_visible) return true;
-  for (const auto& row : m.cells) {
-    for (const text_cell& cell : row) {
-      if ((cell.attribute & blink_attribute_bit) != 0) return true;
-    }
-  }
-  return false;
+  const text_cell* first = &m.cells[0][0];
+  return std::any_of(first, first + ptrdiff_t{text_rows} * text_columns, [](const text_cell& cell) {
+    return (cell.attribute & blink_attribute_bit) != 0;
+  });
 }
 
 void draw_cell(index_picture& picture, int row, int column, const cell_look& look) {

@@ -119,7 +119,10 @@ int64_t calendar_ms() {
 
 bool capability(const char* name, std::string& out) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return false;
+  // terminfo's own mark for "not a string capability" is the address -1.
+  const auto* not_a_string =
+      reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+  if (s == nullptr || s == not_a_string) return false;
   out = s;
   return true;
 }
@@ -132,7 +135,7 @@ short pair_number(int foreground, int background) {
 
 short terminal_color(int color) {
   return static_cast<short>(terminal_color_of[color % dark_color_count] +
-                            (color & bright_bit ? bright_bit : 0));
+                            ((color & bright_bit) != 0 ? bright_bit : 0));
 }
 
 void set_up_colors() {
@@ -174,7 +177,7 @@ cell_look half_block_look(int upper, int lower) {
 
 void put_cell(int y, int x, const cell_look& look) {
   if (y < 0 || x < 0 || y >= t.lines || x >= t.columns) return;
-  cell_look& shown = t.shown[static_cast<size_t>(y * t.columns + x)];
+  cell_look& shown = t.shown[static_cast<size_t>(y) * t.columns + x];
   if (shown == look) return;
   shown = look;
   const wchar_t text[2] = {look.character, L'\0'};
@@ -281,7 +284,7 @@ void present() {
   if (whole) {
     erase();
     if (t.screen_unknown) clearok(curscr, TRUE);
-    t.shown.assign(static_cast<size_t>(t.columns * t.lines), blank_look);
+    t.shown.assign(static_cast<size_t>(t.columns) * t.lines, blank_look);
   }
   if (held) {
     if (whole || !t.showed_message) draw_message();
@@ -340,6 +343,8 @@ void suspend() {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &own);
   raise(SIGTSTP);
+  // raise returns once the shell continues the program.
+  // cppcheck-suppress unreachableCode
   sigaction(SIGTSTP, &own, nullptr);
   sdl_speaker_set(t.speaker_hz);
 }

@@ -43,7 +43,7 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
   const int bx0 = std::max(tx0 - 1, 0), by0 = std::max(ty0 - 1, 0);
   const int bx1 = std::min(tx1 + 1, t.width - 1), by1 = std::min(ty1 + 1, t.height - 1);
   const int blocks_across = bx1 - bx0 + 1;
-  const auto row_size = static_cast<size_t>(blocks_across * color_count);
+  const auto row_size = static_cast<size_t>(blocks_across) * color_count;
   std::vector<uint32_t> blocks(row_size * static_cast<size_t>(by1 - by0 + 1), 0);
 
   uint8_t shown[color_count];
@@ -81,12 +81,12 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
     for (int tx = tx0; tx <= tx1; ++tx) {
       uint32_t around[color_count] = {};
       for (int nx = std::max(tx - 1, bx0); nx <= std::min(tx + 1, bx1); ++nx) {
-        const uint32_t* sums = column_sums.data() + (nx - bx0) * color_count;
+        const uint32_t* sums = column_sums.data() + static_cast<ptrdiff_t>(nx - bx0) * color_count;
         for (int c = 0; c < color_count; ++c) around[c] += sums[c];
       }
       const uint8_t local_background = commonest(around, -1, screen_background);
-      const uint32_t* own = own_row + (tx - bx0) * color_count;
-      t.colors[static_cast<size_t>(ty * t.width + tx)] = commonest(own, local_background, -1);
+      const uint32_t* own = own_row + static_cast<ptrdiff_t>(tx - bx0) * color_count;
+      t.colors[static_cast<size_t>(ty) * t.width + tx] = commonest(own, local_background, -1);
     }
   }
 }
@@ -109,7 +109,7 @@ cell_area picture_area(int columns, int lines) {
 void downscale(const source_picture& source, scaled_picture& target, int width, int height) {
   target.width = width;
   target.height = height;
-  target.colors.assign(static_cast<size_t>(width * height), source.background);
+  target.colors.assign(static_cast<size_t>(width) * height, source.background);
   if (width <= 0 || height <= 0) return;
   compute(source, target, 0, 0, width - 1, height - 1);
 }

@@ -33,7 +33,7 @@ struct source_picture {
 struct scaled_picture {
   int width = 0, height = 0;
   std::vector<uint8_t> colors;  // shown colours, row by row
-  uint8_t at(int x, int y) const { return colors[static_cast<size_t>(y * width + x)]; }
+  uint8_t at(int x, int y) const { return colors[static_cast<size_t>(y) * width + x]; }
 };
 
 // Sizes the target to width x height and computes every pixel of it.
