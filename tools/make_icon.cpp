@@ -5,8 +5,6 @@
 //
 // usage: make_icon OUTPUT_DIR SIZE...   writes OUTPUT_DIR/SIZE.png for each size, and
 //                                       OUTPUT_DIR/scalable.svg
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -180,26 +178,9 @@ image scaled(const image& source, int side) {
 }
 
 bool write_png(const image& picture, const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  const auto side = static_cast<png_uint_32>(picture.side);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   static_assert(sizeof(rgba) == 4);
-  for (int y = 0; y < picture.side; ++y) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(&picture.at(0, y)));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return scripted::write_png_pixels(path, picture.side, picture.side, true,
+                                    reinterpret_cast<const uint8_t*>(&picture.at(0, 0)));
 }
 
 std::string hex(const rgba& c) {

@@ -27,7 +27,8 @@ picture crop(const picture& p, int x0, int y0, int x1, int y1) {
   return part;
 }
 
-bool write_png(const picture& p, const std::string& path) {
+bool write_png_pixels(const std::string& path, int width, int height, bool with_alpha,
+                      const uint8_t* pixels) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -37,19 +38,21 @@ bool write_png(const picture& p, const std::string& path) {
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               with_alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  static_assert(sizeof(pc::rgb) == 3);
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row =
-        reinterpret_cast<png_const_bytep>(&p.pixels[static_cast<size_t>(y) * p.width]);
-    png_write_row(png, row);
-  }
+  const size_t row_bytes = static_cast<size_t>(width) * (with_alpha ? 4 : 3);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool write_png(const picture& p, const std::string& path) {
+  static_assert(sizeof(pc::rgb) == 3);
+  return write_png_pixels(path, p.width, p.height, false,
+                          reinterpret_cast<const uint8_t*>(p.pixels.data()));
 }
 
 std::string compare_pictures(const picture& expected, const picture& actual, const std::string& dir,

@@ -21,6 +21,9 @@ picture graphics_picture();
 picture crop(const picture& p, int x0, int y0, int x1, int y1);
 
 bool write_png(const picture& p, const std::string& path);
+// Rows of 8-bit RGB, or RGBA with with_alpha, top row first.
+bool write_png_pixels(const std::string& path, int width, int height, bool with_alpha,
+                      const uint8_t* pixels);
 
 // Empty when the two are the same; otherwise says how they differ and writes both beside the
 // test log as <dir>/<name>.expected.png and <dir>/<name>.actual.png.
