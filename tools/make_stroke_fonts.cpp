@@ -33,7 +33,7 @@ struct hershey_glyph {
   std::vector<hershey_point> points;
 };
 
-struct font_spec {
+struct font_metrics {
   const char* symbol;  // C++ name of the font record
   const char* name;
   int capital_height;
@@ -42,8 +42,8 @@ struct font_spec {
   int colon_advance;
 };
 
-constexpr font_spec triplex_spec{"triplex", "TRIP", 24, 7, 21, 7};
-constexpr font_spec gothic_spec{"gothic", "GOTH", 25, 7, 21, 8};
+constexpr font_metrics triplex_metrics{"triplex", "TRIP", 24, 7, 21, 7};
+constexpr font_metrics gothic_metrics{"gothic", "GOTH", 25, 7, 21, 8};
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "make_stroke_fonts: %s\n", message.c_str());
@@ -121,7 +121,7 @@ struct output_point {
   bool starts_stroke;
 };
 
-std::string font_source(const font_spec& spec, const std::vector<hershey_glyph>& hershey) {
+std::string font_source(const font_metrics& metrics, const std::vector<hershey_glyph>& hershey) {
   const hershey_glyph& sample = hershey[capital_sample - first_char];
   if (sample.points.empty()) fail("the capital sample glyph has no strokes");
   int top = sample.points.front().y;
@@ -133,7 +133,7 @@ std::string font_source(const font_spec& spec, const std::vector<hershey_glyph>&
   // Scale factor capital_height / source_capital, kept as a fraction so the output is exact.
   const long source_capital = baseline - top;
   if (source_capital <= 0) fail("the capital sample glyph has no height");
-  const long scale_num = spec.capital_height;
+  const long scale_num = metrics.capital_height;
 
   std::vector<output_glyph> glyphs;
   std::vector<output_point> points;
@@ -146,7 +146,7 @@ std::string font_source(const font_spec& spec, const std::vector<hershey_glyph>&
     long origin2 = 0;
     long offset = 0;
     if (is_digit_cell || c == ':') {
-      advance = is_digit_cell ? spec.digit_advance : spec.colon_advance;
+      advance = is_digit_cell ? metrics.digit_advance : metrics.colon_advance;
       // The strokes, not the Hershey bounds, are centred: Gothic '4' sits off its cell's centre
       // and would cross the edge of its fixed advance.
       const auto [least, most] = std::minmax_element(
@@ -170,9 +170,9 @@ std::string font_source(const font_spec& spec, const std::vector<hershey_glyph>&
   if (points.size() > std::size_t{UINT16_MAX}) fail("too many points for the glyph table");
 
   std::ostringstream out;
-  out << "// " << spec.name << ": Hershey capital " << source_capital << " (top " << top
-      << ", baseline " << baseline << ") scaled to " << spec.capital_height << ".\n";
-  out << "const stroke_point " << spec.symbol << "_points[] = {\n";
+  out << "// " << metrics.name << ": Hershey capital " << source_capital << " (top " << top
+      << ", baseline " << baseline << ") scaled to " << metrics.capital_height << ".\n";
+  out << "const stroke_point " << metrics.symbol << "_points[] = {\n";
   for (int c = first_char; c <= last_char; ++c) {
     const output_glyph& g = glyphs[static_cast<std::size_t>(c - first_char)];
     if (g.point_count == 0) continue;
@@ -184,7 +184,7 @@ std::string font_source(const font_spec& spec, const std::vector<hershey_glyph>&
     out << "\n";
   }
   out << "};\n\n";
-  out << "const stroke_glyph " << spec.symbol << "_glyphs[] = {\n";
+  out << "const stroke_glyph " << metrics.symbol << "_glyphs[] = {\n";
   for (int c = first_char; c <= last_char; ++c) {
     const output_glyph& g = glyphs[static_cast<std::size_t>(c - first_char)];
     out << "    {" << g.advance << ", " << g.first_point << ", " << g.point_count << "},  // "
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_stroke_fonts <rowmant.jhf> <gothiceng.jhf> <output.cpp>\n");
     return 2;
   }
-  const font_spec specs[] = {triplex_spec, gothic_spec};
+  const font_metrics all_metrics[] = {triplex_metrics, gothic_metrics};
   const std::vector<hershey_glyph> sources[] = {read_jhf(argv[1]), read_jhf(argv[2])};
 
   std::ostringstream out;
@@ -210,13 +210,14 @@ int main(int argc, char** argv) {
       << "#include \"stroke_font.h\"\n\n"
       << "namespace pc {\n\n"
       << "namespace {\n\n";
-  for (std::size_t i = 0; i < std::size(specs); ++i) out << font_source(specs[i], sources[i]);
+  for (std::size_t i = 0; i < std::size(all_metrics); ++i)
+    out << font_source(all_metrics[i], sources[i]);
   out << "}  // namespace\n\n";
-  for (const font_spec& spec : specs) {
-    out << "extern const stroke_font " << spec.symbol << "_stroke_font;\n"
-        << "const stroke_font " << spec.symbol << "_stroke_font = {\"" << spec.name << "\", "
-        << spec.capital_height << ", " << spec.descender << ", " << spec.symbol << "_glyphs, "
-        << spec.symbol << "_points};\n";
+  for (const font_metrics& metrics : all_metrics) {
+    out << "extern const stroke_font " << metrics.symbol << "_stroke_font;\n"
+        << "const stroke_font " << metrics.symbol << "_stroke_font = {\"" << metrics.name << "\", "
+        << metrics.capital_height << ", " << metrics.descender << ", " << metrics.symbol
+        << "_glyphs, " << metrics.symbol << "_points};\n";
   }
   out << "\n}  // namespace pc\n";
 
