@@ -13,7 +13,6 @@ namespace pc {
 
 namespace {
 
-constexpr int ctrl_c_exit_code = 130;  // as the shell reports SIGINT
 constexpr uint8_t blank = ' ';
 
 // Console output writes in the current attribute; standard output, echoes of line input keep

@@ -35,7 +35,6 @@ void reset_machine() {
   m.cursor_visible = true;
   m.attribute = startup_attribute;
   m.keys.clear();
-  m.speaker_hz = 0;
   ++m.picture_version;
   m.dirty = dirty_box{0, 0, screen_width - 1, screen_height - 1};
 }

@@ -1,5 +1,5 @@
 // The one model of the PC the program runs on: framebuffer with palette, text cells with
-// attributes and cursor, the display mode, the key queue and the speaker.
+// attributes and cursor, the display mode and the key queue.
 //
 // The graphics, console and system modules change it; a presenter (a window, a terminal, the
 // scripted test world) only shows it and feeds keys into it. Every emulated rule lives in those
@@ -55,8 +55,6 @@ struct machine {
 
   std::deque<uint8_t> keys;  // a two-code key stands as 0 followed by its scan code
 
-  uint16_t speaker_hz = 0;  // 0: silent
-
   // Bumped by every change of what a presenter would show, so a presenter can tell whether
   // there is anything new to present.
   uint64_t picture_version = 0;
@@ -66,7 +64,7 @@ struct machine {
 machine& the_machine();
 
 // Puts the machine back to its power-on state: text mode, blank cells in the start-up
-// attribute, cursor home and visible, no keys, speaker silent.
+// attribute, cursor home and visible, no keys.
 void reset_machine();
 
 // The colour a framebuffer pixel shows, through the palette and the background colour.

@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ namespace pc {
 namespace {
 
 constexpr int64_t ms_per_second = 1000;
+constexpr int window_closed_exit_code = 2;  // as ESC on the countdown screen
 
 uint32_t random_state = 1;
 uint64_t activity_count = 0;
@@ -54,41 +56,51 @@ void reset_system_state() {
   poll_state = poll_record{};
 }
 
+// What a wait saw that ends the program, whichever presenter saw it: the platform's one say in
+// how the process ends.
+void end_if_asked(const wait_report& report) {
+  constexpr int signal_exit_base = 128;  // as a shell reports a process a signal ended
+  switch (report.end) {
+    case end_request::window_closed:
+      exit(window_closed_exit_code);
+    case end_request::interrupted:
+      exit(ctrl_c_exit_code);
+    case end_request::terminal_lost:
+      exit(signal_exit_base + SIGHUP);
+    case end_request::terminated:
+    case end_request::none:
+      break;
+  }
+  if (termination_signal() != 0) exit(signal_exit_base + termination_signal());
+}
+
 // A wait is for a length of time, measured by the steady clock: a calendar clock set back or
 // forward meanwhile neither stretches a click by the step nor cuts it short.
 void wait_for_ms(int64_t length_ms) {
   const presenter& p = current_presenter();
   p.present();
   const int64_t end = p.steady_ms() + length_ms;
-  for (int64_t now = p.steady_ms(); now < end; now = p.steady_ms()) {
-    p.wait_events(p.now_ms() + (end - now));
-    honour_termination();
-  }
-  honour_termination();
+  while (p.steady_ms() < end) end_if_asked(p.wait_events(end, no_second));
+  end_if_asked({});
 }
 
 void wait_for_key() {
   const presenter& p = current_presenter();
   p.present();
-  while (the_machine().keys.empty()) {
-    p.wait_events(no_deadline);
-    honour_termination();
-  }
+  while (the_machine().keys.empty()) end_if_asked(p.wait_events(no_deadline, no_second));
 }
 
+// An idle pass sees nothing new before the next calendar second, a key or a set clock, so the
+// poll sleeps until the first of them; every other pass only takes in what has arrived.
 void poll_for_key() {
   const presenter& p = current_presenter();
   p.present();
-  const int64_t now = p.now_ms();
-  int64_t deadline = now;
+  bool idle = false;
+  const int64_t second = floor_seconds(p.now_ms());
   if (the_machine().keys.empty() && last_pass_was_idle()) {
-    const int64_t second = floor_seconds(now);
-    if (static_cast<int32_t>(static_cast<uint32_t>(second)) == poll_state.last_time) {
-      deadline = (second + 1) * ms_per_second;
-    }
+    idle = static_cast<int32_t>(static_cast<uint32_t>(second)) == poll_state.last_time;
   }
-  p.wait_events(deadline);
-  honour_termination();
+  end_if_asked(idle ? p.wait_events(no_deadline, second) : p.wait_events(no_wait, no_second));
 
   poll_record& r = poll_state;
   r.signature_at_poll = signature();
@@ -136,13 +148,11 @@ int32_t atol(const char* text) {
 void sound(uint16_t hz) {
   if (hz < lowest_sound_hz) return;
   note_activity();
-  the_machine().speaker_hz = hz;
   current_presenter().speaker(hz);
 }
 
 void nosound() {
   note_activity();
-  the_machine().speaker_hz = 0;
   current_presenter().speaker(0);
 }
 
@@ -158,9 +168,8 @@ void sleep(uint16_t seconds) {
 
 void exit(int code) {
   std::fflush(nullptr);
-  the_machine().speaker_hz = 0;
   current_presenter().finish(code);
-  std::exit(code);
+  std::exit(code);  // finish does not return; this only keeps exit's own promise if one did
 }
 
 }  // namespace pc

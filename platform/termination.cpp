@@ -6,8 +6,6 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "system.h"
-
 namespace pc {
 
 namespace {
@@ -41,11 +39,6 @@ int termination_signal() {
 
 int termination_wake_fd() {
   return wake_pipe[0];
-}
-
-void honour_termination() {
-  constexpr int signal_exit_base = 128;
-  if (pending_signal != 0) exit(signal_exit_base + pending_signal);
 }
 
 }  // namespace pc

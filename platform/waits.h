@@ -1,6 +1,6 @@
 // How the platform's operations wait: the picture is presented first, the presenter's events
-// are handled while waiting, and a termination signal ends the process at the next wake-up.
-// Internal to the platform modules.
+// are handled while waiting, and what the presenter reports (a window closed, a terminal lost,
+// a termination signal) ends the process at that wake-up. Internal to the platform modules.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@ namespace pc {
 // Something the program did that could change what a later poll sees (a sound, a random
 // number, a key read, a wait); drawing is counted through the machine's picture version.
 void note_activity();
+
+constexpr int ctrl_c_exit_code = 130;  // as a shell reports SIGINT
 
 void wait_for_ms(int64_t length_ms);
 // Returns once a code is waiting in the key queue.

@@ -49,19 +49,23 @@ int64_t calendar_us() {
   return w.start_us + w.elapsed_us + w.offset_us;
 }
 
-// Gives whether a key arrived.
-bool deliver_due_events() {
-  bool key_arrived = false;
+int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+pc::wait_report deliver_due_events() {
+  pc::wait_report report;
   while (w.next_event < w.events.size() && w.events[w.next_event].at_us <= w.elapsed_us) {
     const event& e = w.events[w.next_event++];
     if (e.is_key) {
       pc::push_key(e.code);
-      key_arrived = true;
+      report.keys = true;
     } else {
       w.offset_us += e.by_us;
+      report.clock_set = true;
     }
   }
-  return key_arrived;
+  return report;
 }
 
 int64_t end_us() {
@@ -75,7 +79,9 @@ void close_tone() {
   }
 }
 
-void advance_to(int64_t target_us) {
+// Moves the virtual time on to target_us or to the next scripted event, whichever is first, and
+// delivers what falls due then.
+pc::wait_report advance_to(int64_t target_us) {
   if (w.next_event < w.events.size()) target_us = std::min(target_us, w.events[w.next_event].at_us);
   const int64_t limit = end_us();
   if (target_us > limit) {
@@ -83,18 +89,26 @@ void advance_to(int64_t target_us) {
     throw stop{ending::time_limit, 0};
   }
   w.elapsed_us = std::max(w.elapsed_us, target_us);
-  deliver_due_events();
+  return deliver_due_events();
 }
 
-void wait_events(int64_t deadline_ms) {
-  if (deliver_due_events()) return;
-  if (deadline_ms == pc::no_deadline) {
-    if (w.next_event == w.events.size()) throw stop{ending::script_exhausted, 0};
-    advance_to(w.events[w.next_event].at_us);
-    return;
+// The real presenters' wait: up to the steady deadline, or while the calendar clock stays in the
+// given second, ended early by a key or, as the system's word of a set clock does, by a clock
+// move.
+pc::wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+  const pc::wait_report due = deliver_due_events();
+  if (due.keys || due.clock_set) return due;
+  int64_t target = steady_deadline_ms == pc::no_deadline || steady_deadline_ms == pc::no_wait
+                       ? steady_deadline_ms
+                       : steady_deadline_ms * us_per_ms;
+  if (calendar_second != pc::no_second) {
+    target = std::min(target, (calendar_second + 1) * us_per_second - w.start_us - w.offset_us);
   }
-  const int64_t target = deadline_ms * us_per_ms - w.start_us - w.offset_us;
-  advance_to(target > w.elapsed_us ? target : w.elapsed_us + w.poll_step_us);
+  if (target == pc::no_deadline) {
+    if (w.next_event == w.events.size()) throw stop{ending::script_exhausted, 0};
+    return advance_to(w.events[w.next_event].at_us);
+  }
+  return advance_to(target > w.elapsed_us ? target : w.elapsed_us + w.poll_step_us);
 }
 
 void present() {
@@ -110,17 +124,12 @@ void speaker(uint16_t hz) {
   if (hz != 0) w.tones.push_back(tone{hz, w.elapsed_us / us_per_ms, -1});
 }
 
-void finish(int code) {
+[[noreturn]] void finish(int code) {
   close_tone();
   throw stop{ending::exit, code};
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 const pc::presenter scripted_presenter = {
-    "scripted",
     [] { return true; },
     present,
     wait_events,

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "clock_watch.h"
 #include "machine.h"
 #include "sdl_keys.h"
 #include "sdl_screen.h"
@@ -26,12 +26,12 @@ namespace {
 
 constexpr char window_title[] = "Vestrel Quadrin";
 constexpr const char* display_drivers[] = {"x11", "wayland"};
-constexpr int window_closed_exit_code = 2;
 constexpr uint16_t bell_hz = 880;
 constexpr int64_t bell_length_ms = 120;
 // Room left for a window's frame and the desktop's panels when choosing the windowed scale.
 constexpr int window_decoration_allowance = 64;
 constexpr int64_t us_per_ms = 1000;
+constexpr int64_t us_per_second = 1'000'000;
 
 struct window_state {
   SDL_Window* window = nullptr;
@@ -52,28 +52,24 @@ struct window_state {
 
   bool has_sound = false;
   uint16_t program_hz = 0;  // what the program asked of the speaker
-  int64_t bell_end_ms = 0;  // 0 when no bell is sounding
+  int64_t bell_end_ms = 0;  // on the steady clock; 0 when no bell is sounding
 
+  // SDL's own events for what the watcher thread sees: termination_event, then clock_set_event.
   Uint32 termination_event = 0;
+  Uint32 clock_set_event = 0;
+  int clock_watch_fd = -1;
   int watcher_stop_fd = -1;
   SDL_Thread* watcher = nullptr;
 };
 
 window_state state;
 
-int64_t now_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-int64_t now_ms() {
-  const int64_t us = now_us();
-  return us >= 0 ? us / us_per_ms : -((-us + us_per_ms - 1) / us_per_ms);
-}
-
-// The wait, in whole milliseconds rounded up, until the calendar clock reaches until_ms.
-int wait_ms_until(int64_t until_ms) {
-  const int64_t us = until_ms * us_per_ms - now_us();
+// SDL's wait takes whole milliseconds: rounded up, so that it never ends before what it is for.
+int timeout_ms(int64_t us) {
   if (us <= 0) return 0;
   const int64_t ms = (us + us_per_ms - 1) / us_per_ms;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
@@ -203,20 +199,29 @@ void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
   if (!codes.empty()) key_arrived = true;
 }
 
-void handle(const SDL_Event& event, bool& key_arrived) {
+void handle(const SDL_Event& event, wait_report& report) {
+  if (event.type == state.termination_event) {
+    report.end = end_request::terminated;
+    return;
+  }
+  if (event.type == state.clock_set_event) {
+    report.clock_set = true;
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
-      pc::exit(window_closed_exit_code);
+      report.end = end_request::window_closed;
+      break;
     case SDL_KEYDOWN:
       if (is_fullscreen_toggle(event.key.keysym)) {
         if (event.key.repeat == 0) toggle_fullscreen();
         state.keyboard.swallow_text = true;
         break;
       }
-      queue_codes(map_key_down(state.keyboard, event.key.keysym), key_arrived);
+      queue_codes(map_key_down(state.keyboard, event.key.keysym), report.keys);
       break;
     case SDL_TEXTINPUT:
-      queue_codes(map_text_input(state.keyboard, event.text.text), key_arrived);
+      queue_codes(map_text_input(state.keyboard, event.text.text), report.keys);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -234,34 +239,46 @@ void handle(const SDL_Event& event, bool& key_arrived) {
       }
       break;
     default:
-      break;  // the termination event only wakes the wait
+      break;
   }
 }
 
 void sdl_present() {
-  const int64_t now = now_ms();
+  const int64_t now = system_steady_ms();
   end_bell_if_due(now);
   show(now);
 }
 
-void sdl_wait_events(int64_t deadline_ms) {
-  bool key_arrived = false;
+wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+  wait_report report;
+  const bool by_second = calendar_second != no_second;
   SDL_Event event;
   for (;;) {
-    while (SDL_PollEvent(&event) != 0) handle(event, key_arrived);
-    const int64_t now = now_ms();
+    while (SDL_PollEvent(&event) != 0) handle(event, report);
+    const int64_t now = system_steady_ms();
     end_bell_if_due(now);
     show(now);
-    if (key_arrived || termination_signal() != 0 || now >= deadline_ms) return;
+    if (termination_signal() != 0) report.end = end_request::terminated;
+    const int64_t calendar_us = system_now_us();
+    const bool new_second = by_second && floor_div(calendar_us, us_per_second) != calendar_second;
+    if (report.keys || report.clock_set || report.end != end_request::none || new_second ||
+        now >= steady_deadline_ms) {
+      return report;
+    }
 
-    int64_t until = deadline_ms;
+    int64_t until = steady_deadline_ms;
     const machine& m = the_machine();
     if (m.mode == display_mode::text && text_blinks(m)) {
       until = std::min(until, next_blink_edge(now));
     }
     if (state.bell_end_ms != 0) until = std::min(until, state.bell_end_ms);
-    const int timeout = until == no_deadline ? -1 : wait_ms_until(until);
-    if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, key_arrived);
+    int64_t wait_us = until == no_deadline ? -1 : (until - now) * us_per_ms;
+    if (by_second) {
+      const int64_t to_second = (calendar_second + 1) * us_per_second - calendar_us;
+      wait_us = wait_us < 0 ? to_second : std::min(wait_us, to_second);
+    }
+    const int timeout = wait_us < 0 ? -1 : timeout_ms(wait_us);
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, report);
   }
 }
 
@@ -273,21 +290,38 @@ void sdl_speaker(uint16_t hz) {
 void sdl_bell() {
   if (!state.has_sound) return;
   sdl_speaker_set(bell_hz);
-  state.bell_end_ms = now_ms() + bell_length_ms;
+  state.bell_end_ms = system_steady_ms() + bell_length_ms;
 }
 
-// SDL's wait sleeps on the display connection only, so a termination signal is turned into an
-// SDL event by a thread that sleeps on the signal's wake-up pipe.
-int watch_for_termination(void*) {
-  pollfd watched[2] = {{termination_wake_fd(), POLLIN, 0}, {state.watcher_stop_fd, POLLIN, 0}};
-  while (poll(watched, 2, -1) < 0 && errno == EINTR) {
+void push_event(Uint32 type) {
+  SDL_Event event = {};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+// SDL's wait sleeps on the display connection only, so a termination signal and a set calendar
+// clock are turned into SDL events by a thread that sleeps on their descriptors.
+int watch_descriptors(void*) {
+  enum { stop_fd, termination_fd, clock_fd, watched_count };
+  pollfd watched[watched_count] = {{state.watcher_stop_fd, POLLIN, 0},
+                                   {termination_wake_fd(), POLLIN, 0},
+                                   {state.clock_watch_fd, POLLIN, 0}};
+  for (;;) {
+    if (poll(watched, watched_count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (watched[stop_fd].revents != 0) return 0;
+    if (watched[termination_fd].revents != 0) {
+      push_event(state.termination_event);
+      watched[termination_fd].fd = -1;  // it stays readable: one event is all it means
+    }
+    if ((watched[clock_fd].revents & POLLIN) != 0) {
+      if (clock_was_set(state.clock_watch_fd)) push_event(state.clock_set_event);
+    } else if (watched[clock_fd].revents != 0) {
+      watched[clock_fd].fd = -1;
+    }
   }
-  if ((watched[0].revents & POLLIN) != 0) {
-    SDL_Event event = {};
-    event.type = state.termination_event;
-    SDL_PushEvent(&event);
-  }
-  return 0;
 }
 
 void stop_watcher() {
@@ -301,7 +335,7 @@ void stop_watcher() {
 }
 
 // The window goes first: closing an audio device can take a sound server a moment.
-void sdl_finish(int) {
+[[noreturn]] void sdl_finish(int code) {
   state.bell_end_ms = 0;
   if (state.has_sound) sdl_speaker_set(0);
   stop_watcher();
@@ -310,12 +344,12 @@ void sdl_finish(int) {
   if (state.has_sound) sdl_speaker_close();
   state.has_sound = false;
   SDL_Quit();
+  std::exit(code);
 }
 
 const presenter sdl = {
-    "sdl",      [] { return true; }, sdl_present, sdl_wait_events,
-    now_ms,     system_steady_ms,    sdl_speaker, sdl_bell,
-    sdl_finish,
+    [] { return true; }, sdl_present, sdl_wait_events, system_now_ms,
+    system_steady_ms,    sdl_speaker, sdl_bell,        sdl_finish,
 };
 
 bool init_display() {
@@ -366,10 +400,12 @@ const presenter* open_sdl_presenter(bool windowed) {
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 
-  state.termination_event = SDL_RegisterEvents(1);
+  state.termination_event = SDL_RegisterEvents(2);
+  state.clock_set_event = state.termination_event + 1;
+  state.clock_watch_fd = open_clock_watch();
   state.watcher_stop_fd = eventfd(0, EFD_CLOEXEC);
   if (state.termination_event != static_cast<Uint32>(-1) && state.watcher_stop_fd >= 0) {
-    state.watcher = SDL_CreateThread(watch_for_termination, "termination", nullptr);
+    state.watcher = SDL_CreateThread(watch_descriptors, "watcher", nullptr);
   }
   state.has_sound = sdl_speaker_open();
   return &sdl;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_watch.h"
 #include "console.h"
 #include "cp437.h"
 #include "machine.h"
@@ -34,9 +35,6 @@ namespace {
 
 constexpr int64_t ns_per_ms = 1'000'000;
 constexpr int64_t ns_per_second = 1'000'000'000;
-// A wait for a calendar moment wakes at least this often, so that a clock set back is noticed
-// as soon as a program polling without pause would notice it.
-constexpr int64_t longest_nap_ns = ns_per_second;
 // The tones of one cue follow each other without a gap; a longer silence starts a new cue.
 constexpr int64_t cue_gap_ms = 50;
 constexpr size_t read_chunk = 256;
@@ -75,6 +73,7 @@ struct terminal {
   int colors = dark_color_count;  // 16 when the terminal has the bright eight of its own
 
   int signal_pipe[2] = {-1, -1};
+  int clock_watch_fd = -1;
   struct sigaction previous_actions[NSIG] = {};
 
   key_decoder keys;
@@ -113,8 +112,8 @@ int64_t monotonic_ms() {
   return clock_ns(CLOCK_MONOTONIC) / ns_per_ms;
 }
 
-int64_t calendar_ms() {
-  return clock_ns(CLOCK_REALTIME) / ns_per_ms;
+int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 bool capability(const char* name, std::string& out) {
@@ -380,33 +379,28 @@ void handle_own_signals() {
   present();
 }
 
-// The terminal has gone: the program ends as it would on the hang-up signal.
-void terminal_lost() {
-  raise(SIGHUP);
-}
-
 // While the program is held for a larger terminal, keys wait for it, except Ctrl-C, which ends
-// it as the message says.
-bool read_keys(bool held) {
+// it as the message says. A terminal that is gone ends the program as a hang-up would.
+void read_keys(bool held, wait_report& report) {
   char bytes[read_chunk];
   const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    terminal_lost();
-    return false;
+    report.end = end_request::terminal_lost;
+    return;
   }
-  if (n < 0) return false;
+  if (n < 0) return;
   std::vector<uint8_t> codes;
   decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
   bool second_code = false;
   for (uint8_t code : codes) {
     if (held && code == key_ctrl_c && !second_code) {
-      raise(SIGINT);
+      report.end = end_request::interrupted;
     } else {
       push_key(code);
+      report.keys = true;
     }
     second_code = code == 0 && !second_code;
   }
-  return !codes.empty();
 }
 
 bool settle_escape() {
@@ -416,18 +410,17 @@ bool settle_escape() {
   return !codes.empty();
 }
 
-// How long poll may sleep: to the deadline, to the end of a lone ESC's wait, never past the
-// longest nap when there is a deadline; nullptr for no limit.
-const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
+// How long poll may sleep: to the steady deadline, to the end of the given calendar second, to
+// the end of a lone ESC's wait; nullptr for no limit.
+const timespec* sleep_limit(int64_t steady_deadline_ms, int64_t calendar_second, timespec& limit) {
   int64_t ns = INT64_MAX;
-  if (deadline_ms != no_deadline) {
-    const int64_t now = clock_ns(CLOCK_REALTIME);
-    const int64_t left_ms = deadline_ms - now / ns_per_ms;
-    if (left_ms <= 0) {
-      ns = 0;
-    } else {
-      ns = left_ms > longest_nap_ns / ns_per_ms ? longest_nap_ns : deadline_ms * ns_per_ms - now;
-    }
+  if (steady_deadline_ms == no_wait) {
+    ns = 0;
+  } else if (steady_deadline_ms != no_deadline) {
+    ns = steady_deadline_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC);
+  }
+  if (calendar_second != no_second) {
+    ns = std::min(ns, (calendar_second + 1) * ns_per_second - clock_ns(CLOCK_REALTIME));
   }
   const int64_t escape_ms = key_decoder_deadline(t.keys);
   if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
@@ -440,9 +433,9 @@ const timespec* sleep_limit(int64_t deadline_ms, timespec& limit) {
 
 // A terminal too small for the screen holds the program here, whatever its deadline, until the
 // terminal grows: it then finds its picture and its keys as they were.
-void wait_events(int64_t deadline_ms) {
-  if (!t.open) return;
-  bool key_arrived = false;
+wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+  wait_report report;
+  if (!t.open) return report;
   bool silenced = false;
   for (;;) {
     const bool held = too_small();
@@ -450,24 +443,34 @@ void wait_events(int64_t deadline_ms) {
       sdl_speaker_set(held ? 0 : t.speaker_hz);
       silenced = held;
     }
-    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
-                    {t.signal_pipe[0], POLLIN, 0},
-                    {termination_wake_fd(), POLLIN, 0}};
-    const nfds_t count = termination_wake_fd() >= 0 ? 3 : 2;
+    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
+    pollfd fds[watched_count] = {{STDIN_FILENO, POLLIN, 0},
+                                 {t.signal_pipe[0], POLLIN, 0},
+                                 {termination_wake_fd(), POLLIN, 0},
+                                 {t.clock_watch_fd, POLLIN, 0}};
     timespec limit{};
-    if (termination_signal() == 0 &&
-        ppoll(fds, count, sleep_limit(held ? no_deadline : deadline_ms, limit), nullptr) > 0) {
-      if (fds[1].revents & POLLIN) handle_own_signals();
-      if (fds[0].revents & POLLIN) {
-        key_arrived = read_keys(held) || key_arrived;
-      } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        terminal_lost();
+    const timespec* sleep = held ? sleep_limit(no_deadline, no_second, limit)
+                                 : sleep_limit(steady_deadline_ms, calendar_second, limit);
+    if (termination_signal() == 0 && ppoll(fds, watched_count, sleep, nullptr) > 0) {
+      if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
+      if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
+        report.clock_set = true;
+      }
+      if (fds[keys_fd].revents & POLLIN) {
+        read_keys(held, report);
+      } else if (fds[keys_fd].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        report.end = end_request::terminal_lost;
       }
     }
-    key_arrived = settle_escape() || key_arrived;
-    if (termination_signal() != 0) return;
+    report.keys = settle_escape() || report.keys;
+    if (termination_signal() != 0) report.end = end_request::terminated;
+    if (report.end != end_request::none) return report;
     if (too_small()) continue;
-    if (key_arrived || calendar_ms() >= deadline_ms) return;
+    const bool new_second = calendar_second != no_second &&
+                            floor_div(clock_ns(CLOCK_REALTIME), ns_per_second) != calendar_second;
+    if (report.keys || report.clock_set || new_second || monotonic_ms() >= steady_deadline_ms) {
+      return report;
+    }
   }
 }
 
@@ -487,7 +490,7 @@ void bell() {
   if (t.open) beep();
 }
 
-void finish(int) {
+void give_back_terminal() {
   if (!t.open) return;
   t.open = false;
   emergency_armed = 0;
@@ -498,14 +501,14 @@ void finish(int) {
   for (int s : fatal_signals) restore_handler(s);
 }
 
-void finish_at_exit() {
-  finish(0);
+[[noreturn]] void finish(int code) {
+  give_back_terminal();
+  std::exit(code);
 }
 
 const presenter terminal_presenter = {
-    "terminal",  [] { return true; }, present, wait_events,
-    calendar_ms, system_steady_ms,    speaker, bell,
-    finish,
+    [] { return true; }, present, wait_events, system_now_ms,
+    system_steady_ms,    speaker, bell,        finish,
 };
 
 // Raw keys, except that the suspend key still suspends; Ctrl-C and the rest come as keys.
@@ -578,8 +581,9 @@ const presenter* open_terminal_presenter() {
   arm_emergency_restore();
   for (int s : fatal_signals) install_handler(s, on_fatal_signal);
   static bool exit_hook = false;
-  if (!exit_hook) exit_hook = std::atexit(finish_at_exit) == 0;
+  if (!exit_hook) exit_hook = std::atexit(give_back_terminal) == 0;
 
+  if (t.clock_watch_fd < 0) t.clock_watch_fd = open_clock_watch();
   t.audio = sdl_speaker_open();
   t.open = true;
   t.repaint_all = true;
