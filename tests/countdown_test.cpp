@@ -364,6 +364,70 @@ TEST_F(CountdownScreen, TheCountFollowsTheCalendarClockSetForwardOrBack) {
   EXPECT_EQ(starts_of(tones_of(700)), std::vector<int64_t>{90'000});
 }
 
+// A clock set back while the count waits for its next second is seen at the very next pass.
+TEST_F(CountdownScreen, AClockSetBackWhileCountingShowsTheTimeUpByTheStepAtTheNextPass) {
+  state = settings(5);
+  script = [] { scripted::clock_move_at(10'500, -3'000); };
+  EXPECT_TRUE(same(fresh_time("00:04:50"), part(screen_at(10'499), readout), "before"));
+  EXPECT_TRUE(same(fresh_time("00:04:53"), part(screen_at(10'501), readout), "at_once"));
+  EXPECT_TRUE(same(fresh_time("00:04:52"), part(screen_at(11'501), readout), "counting_on"));
+}
+
+// A cue holds everything for its length by the steady clock, whichever way the calendar clock is
+// set while it sounds.
+TEST_F(CountdownScreen, ACueKeepsItsLengthWhenTheClockIsSetDuringIt) {
+  struct cue_case {
+    const char* what;
+    timer_state settings;
+    int64_t key_ms;  // 0: none
+    int64_t move_at_ms, move_by_ms;
+    int64_t until_ms;
+    std::vector<heard> tones;
+  };
+  const heard warning_high = {42, 60'000, 330}, warning_low = {34, 60'330, 220};
+  const cue_case cases[] = {
+      {"click, back", settings(5), 2'500, 2'550, -5'000, 10'000, {click_at(2'500)}},
+      {"click, forward", settings(5), 2'500, 2'550, 5'000, 10'000, {click_at(2'500)}},
+      {"chime, back in its first tone",
+       settings(1),
+       0,
+       60'050,
+       -5'000,
+       70'000,
+       {chime_high_at(60'000), chime_low_at(60'000)}},
+      {"chime, forward in its second tone",
+       settings(1),
+       0,
+       60'200,
+       5'000,
+       70'000,
+       {chime_high_at(60'000), chime_low_at(60'000)}},
+      {"warning, back in its first tone",
+       settings(2, false, true, 1),
+       0,
+       60'100,
+       -5'000,
+       61'000,
+       {warning_high, warning_low}},
+      {"warning, forward in its second tone",
+       settings(2, false, true, 1),
+       0,
+       60'400,
+       5'000,
+       61'000,
+       {warning_high, warning_low}},
+  };
+  for (const cue_case& c : cases) {
+    state = c.settings;
+    script = [&c] {
+      if (c.key_ms != 0) scripted::key_at(c.key_ms, 's');
+      scripted::clock_move_at(c.move_at_ms, c.move_by_ms);
+    };
+    run(c.until_ms);
+    EXPECT_EQ(heard_tones(), c.tones) << c.what;
+  }
+}
+
 // The calendar time passes 2^31 seconds 30 seconds into the run.
 TEST_F(CountdownScreen, ARunAcrossTheCalendarTimePassing2To31SecondsCountsOn) {
   state = settings(1);
