@@ -21,8 +21,6 @@ constexpr int32_t square_colors = 15;
 constexpr int32_t square_patterns = 11;
 constexpr int32_t rand_range = 32768;
 
-constexpr int escape_key = 27;
-
 void set_prompt_style() {
   pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, prompt_charsize);
 }
@@ -36,7 +34,7 @@ void draw_prompt(int16_t color, const char* text) {
 }
 
 void wait_key_or_quit() {
-  if (pc::getch() == escape_key) quit_program();
+  if (pc::getch() == pc::key_escape) quit_program();
 }
 
 // Wraps as two's complement, so a run across the clock's passing 2^31 seconds counts on.

@@ -31,7 +31,7 @@ struct key_case {
   std::vector<uint8_t> codes;
 };
 
-// The codes a sequence of events puts into the key queue, in order.
+// The codes a sequence of events that arrive together puts into the key queue, in order.
 std::vector<uint8_t> codes_for(const std::vector<sdl_input>& events) {
   pc::keyboard_state state;
   std::vector<uint8_t> codes;
@@ -48,6 +48,8 @@ std::vector<uint8_t> codes_for(const std::vector<sdl_input>& events) {
     }
     codes.insert(codes.end(), got.begin(), got.end());
   }
+  const std::vector<uint8_t> settled = pc::settle_key_press(state);
+  codes.insert(codes.end(), settled.begin(), settled.end());
   return codes;
 }
 
@@ -91,7 +93,56 @@ const key_case key_cases[] = {
     {"PgDn", {press(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN)}, {0, 81}},
     {"Ins", {press(SDLK_INSERT, SDL_SCANCODE_INSERT)}, {0, 82}},
     {"Del", {press(SDLK_DELETE, SDL_SCANCODE_DELETE)}, {0, 83}},
+    // Ctrl and Alt with the cursor and editing keys.
     {"Ctrl+Left", {press(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LCTRL)}, {0, 115}},
+    {"Ctrl+Right", {press(SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_LCTRL)}, {0, 116}},
+    {"Ctrl+Up", {press(SDLK_UP, SDL_SCANCODE_UP, KMOD_RCTRL)}, {0, 141}},
+    {"Ctrl+Down", {press(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_LCTRL)}, {0, 145}},
+    {"Alt+Up", {press(SDLK_UP, SDL_SCANCODE_UP, KMOD_LALT)}, {0, 152}},
+    {"Alt+Down", {press(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_LALT)}, {0, 160}},
+    {"Alt+Left", {press(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LALT)}, {0, 155}},
+    {"Alt+Right", {press(SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_RALT)}, {0, 157}},
+    {"Alt+Home", {press(SDLK_HOME, SDL_SCANCODE_HOME, KMOD_LALT)}, {0, 151}},
+    {"Alt+End", {press(SDLK_END, SDL_SCANCODE_END, KMOD_LALT)}, {0, 159}},
+    {"Alt+PgUp", {press(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, KMOD_LALT)}, {0, 153}},
+    {"Alt+PgDn", {press(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, KMOD_LALT)}, {0, 161}},
+    {"Alt+Ins", {press(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LALT)}, {0, 162}},
+    {"Alt+Del", {press(SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_LALT)}, {0, 163}},
+    {"Ctrl+Home", {press(SDLK_HOME, SDL_SCANCODE_HOME, KMOD_LCTRL)}, {0, 119}},
+    // Ctrl with punctuation gives the control codes above 26; the rest of it gives nothing.
+    {"Ctrl+[ is ESC", {press(SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL)}, {27}},
+    {"Ctrl+\\", {press(SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, KMOD_LCTRL)}, {28}},
+    {"Ctrl+]", {press(SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, KMOD_LCTRL)}, {29}},
+    {"Ctrl+6", {press(SDLK_6, SDL_SCANCODE_6, KMOD_LCTRL)}, {30}},
+    {"Ctrl+-", {press(SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_LCTRL)}, {31}},
+    {"Ctrl+2", {press(SDLK_2, SDL_SCANCODE_2, KMOD_LCTRL)}, {0, 3}},
+    {"Ctrl+; with its text",
+     {press(SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, KMOD_LCTRL), typed(";")},
+     {}},
+    {"Ctrl+1", {press(SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL)}, {}},
+    {"Ctrl+Enter", {press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LCTRL)}, {10}},
+    {"Ctrl+Backspace", {press(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_LCTRL)}, {127}},
+    {"Ctrl+Tab", {press(SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LCTRL)}, {0, 148}},
+    {"Ctrl+Ü on a German layout, the place of [",
+     {press(0xFC, SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL)},
+     {27}},
+    // Alt with the other keys of the main block.
+    {"Alt+Backspace", {press(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_LALT)}, {0, 14}},
+    {"Alt+Tab", {press(SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LALT)}, {0, 165}},
+    {"Alt+Esc", {press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_LALT)}, {0, 1}},
+    {"Alt+, with its text",
+     {press(SDLK_COMMA, SDL_SCANCODE_COMMA, KMOD_LALT), typed(",")},
+     {0, 51}},
+    {"Alt+.", {press(SDLK_PERIOD, SDL_SCANCODE_PERIOD, KMOD_LALT), typed(".")}, {0, 52}},
+    {"Alt+/", {press(SDLK_SLASH, SDL_SCANCODE_SLASH, KMOD_LALT), typed("/")}, {0, 53}},
+    {"Alt+;", {press(SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, KMOD_LALT), typed(";")}, {0, 39}},
+    {"Alt+'", {press(SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, KMOD_LALT), typed("'")}, {0, 40}},
+    {"Alt+`", {press(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, KMOD_LALT), typed("`")}, {0, 41}},
+    {"Alt+[", {press(SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, KMOD_LALT), typed("[")}, {0, 26}},
+    {"Alt+]", {press(SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, KMOD_LALT)}, {0, 27}},
+    {"Alt+\\", {press(SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, KMOD_LALT)}, {0, 43}},
+    {"Alt+-", {press(SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_LALT), typed("-")}, {0, 130}},
+    {"Alt+=", {press(SDLK_EQUALS, SDL_SCANCODE_EQUALS, KMOD_LALT), typed("=")}, {0, 131}},
     // The keypad moves the cursor with Num Lock off, and types digits with it on.
     {"keypad 8, Num Lock off", {press(SDLK_KP_8, SDL_SCANCODE_KP_8)}, {0, 72}},
     {"keypad 7, Num Lock off", {press(SDLK_KP_7, SDL_SCANCODE_KP_7)}, {0, 71}},
@@ -104,7 +155,6 @@ const key_case key_cases[] = {
      {0, 72}},
     // Alt with a letter or digit gives its scan code and never the character as well.
     {"Alt+X", {press(SDLK_x, SDL_SCANCODE_X, KMOD_LALT), typed("x")}, {0, 45}},
-    {"right Alt+Q", {press(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT), typed("q")}, {0, 16}},
     {"Alt+Shift+M", {press(SDLK_m, SDL_SCANCODE_M, KMOD_LALT | KMOD_LSHIFT), typed("M")}, {0, 50}},
     {"Alt+1", {press(SDLK_1, SDL_SCANCODE_1, KMOD_LALT), typed("1")}, {0, 120}},
     {"Alt+0", {press(SDLK_0, SDL_SCANCODE_0, KMOD_LALT), typed("0")}, {0, 129}},
@@ -115,7 +165,24 @@ const key_case key_cases[] = {
     {"Alt+letter key on a Cyrillic layout",
      {press(0x0444, SDL_SCANCODE_A, KMOD_LALT), typed("\xD1\x84")},
      {0, 30}},
-    {"AltGr is not Alt", {press(SDLK_q, SDL_SCANCODE_Q, KMOD_MODE), typed("@")}, {'@'}},
+    // AltGr types the layout's character; SDL gives it as right Alt, and only the text tells.
+    {"AltGr as the layout's modifier",
+     {press(SDLK_q, SDL_SCANCODE_Q, KMOD_MODE), typed("@")},
+     {'@'}},
+    {"AltGr+Q on a German layout", {press(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT), typed("@")}, {'@'}},
+    {"AltGr+8 on a German layout", {press(SDLK_8, SDL_SCANCODE_8, KMOD_RALT), typed("[")}, {'['}},
+    {"AltGr+E on a German layout, a character the PC lacks",
+     {press(SDLK_e, SDL_SCANCODE_E, KMOD_RALT), typed("\xE2\x82\xAC")},
+     {}},
+    {"right Alt+Q typing q", {press(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT), typed("q")}, {0, 16}},
+    {"right Alt+Shift+1 typing !",
+     {press(SDLK_1, SDL_SCANCODE_1, KMOD_RALT | KMOD_LSHIFT), typed("!")},
+     {0, 120}},
+    {"right Alt+, without text", {press(SDLK_COMMA, SDL_SCANCODE_COMMA, KMOD_RALT)}, {0, 51}},
+    {"right Alt+Q without text, then b",
+     {press(SDLK_q, SDL_SCANCODE_Q, KMOD_RALT), press(SDLK_b, SDL_SCANCODE_B), typed("b")},
+     {0, 16, 'b'}},
+    {"right Alt+F1", {press(SDLK_F1, SDL_SCANCODE_F1, KMOD_RALT)}, {0, 104}},
     // What a press swallows is only its own text.
     {"Alt+X without text, then b",
      {press(SDLK_x, SDL_SCANCODE_X, KMOD_LALT), press(SDLK_b, SDL_SCANCODE_B), typed("b")},

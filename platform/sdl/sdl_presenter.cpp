@@ -215,7 +215,7 @@ void handle(const SDL_Event& event, wait_report& report) {
     case SDL_KEYDOWN:
       if (is_fullscreen_toggle(event.key.keysym)) {
         if (event.key.repeat == 0) toggle_fullscreen();
-        state.keyboard.swallow_text = true;
+        state.keyboard.text_wanted = false;
         break;
       }
       queue_codes(map_key_down(state.keyboard, event.key.keysym), report.keys);
@@ -255,6 +255,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
   SDL_Event event;
   for (;;) {
     while (SDL_PollEvent(&event) != 0) handle(event, report);
+    queue_codes(settle_key_press(state.keyboard), report.keys);
     const int64_t now = system_steady_ms();
     end_bell_if_due(now);
     show(now);
