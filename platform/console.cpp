@@ -36,6 +36,19 @@ void next_row() {
   }
 }
 
+// Any byte, control codes too, as the character the PC shows for it.
+void put_glyph(uint8_t c, ink how) {
+  machine& m = the_machine();
+  text_cell& cell = m.cells[m.cursor_row][m.cursor_column];
+  cell.character = c;
+  if (how == ink::current_attribute) cell.attribute = m.attribute;
+  if (++m.cursor_column == text_columns) {
+    m.cursor_column = 0;
+    next_row();
+  }
+  mark_text_changed();
+}
+
 void put_char(uint8_t c, ink how) {
   machine& m = the_machine();
   switch (c) {
@@ -51,15 +64,9 @@ void put_char(uint8_t c, ink how) {
     case key_enter:
       m.cursor_column = 0;
       break;
-    default: {
-      text_cell& cell = m.cells[m.cursor_row][m.cursor_column];
-      cell.character = c;
-      if (how == ink::current_attribute) cell.attribute = m.attribute;
-      if (++m.cursor_column == text_columns) {
-        m.cursor_column = 0;
-        next_row();
-      }
-    }
+    default:
+      put_glyph(c, how);
+      return;
   }
   mark_text_changed();
 }
@@ -78,13 +85,24 @@ std::string format_text(const char* format, va_list args) {
   return text;
 }
 
-uint8_t take_key() {
+struct taken_key {
+  uint8_t code;
+  bool second_code;  // of a two-code key whose 0 an earlier read took
+};
+
+taken_key take_key() {
   note_activity();
   wait_for_key();
   machine& m = the_machine();
-  const uint8_t code = m.keys.front();
+  const taken_key key = {m.keys.front(), m.front_is_second_code};
   m.keys.pop_front();
-  return code;
+  m.front_is_second_code = key.code == key_two_code_lead && !key.second_code;
+  return key;
+}
+
+// Ctrl-C typed as a key of its own breaks; the second code 3 of Ctrl-2 is a character.
+bool is_break(uint8_t code, bool second_code) {
+  return code == key_ctrl_c && !second_code;
 }
 
 void end_line() {
@@ -138,48 +156,53 @@ void _setcursortype(int16_t type) {
   mark_text_changed();
 }
 
+// Enter ends the line, Backspace edits it and a two-code key typed into it means nothing. Every
+// other code, control codes and the second code of a key whose 0 was read before included, is a
+// character of the line, echoed as the PC shows it.
 void read_line(char* buffer, size_t capacity) {
   if (capacity == 0) return;
   size_t length = 0;
   buffer[0] = '\0';
   for (;;) {
-    const uint8_t code = take_key();
-    if (code == 0) {
-      take_key();  // a two-code key has no meaning in a line
-      continue;
+    const taken_key key = take_key();
+    const uint8_t code = key.code;
+    if (!key.second_code) {
+      if (code == key_two_code_lead) {
+        take_key();
+        continue;
+      }
+      if (code == key_enter || code == key_line_feed) break;
+      if (is_break(code, false)) exit(ctrl_c_exit_code);
+      if (code == key_ctrl_d || code == key_ctrl_z) {
+        if (length == 0) break;
+        continue;
+      }
+      if (code == key_backspace) {
+        if (length == 0) continue;
+        buffer[--length] = '\0';
+        put_char(key_backspace, ink::cell_attribute);
+        put_char(blank, ink::cell_attribute);
+        put_char(key_backspace, ink::cell_attribute);
+        continue;
+      }
     }
-    if (code == key_enter || code == key_line_feed) break;
-    if (code == key_ctrl_c) exit(ctrl_c_exit_code);
-    if (code == key_ctrl_d || code == key_ctrl_z) {
-      if (length == 0) break;
-      continue;
-    }
-    if (code == key_backspace) {
-      if (length == 0) continue;
-      buffer[--length] = '\0';
-      put_char(key_backspace, ink::cell_attribute);
-      put_char(blank, ink::cell_attribute);
-      put_char(key_backspace, ink::cell_attribute);
-      continue;
-    }
-    if (code < blank) continue;
     if (length + 1 == capacity) {
       put_char(key_bell, ink::cell_attribute);
       continue;
     }
     buffer[length++] = static_cast<char>(code);
     buffer[length] = '\0';
-    put_char(code, ink::cell_attribute);
+    put_glyph(code, ink::cell_attribute);
   }
   end_line();
 }
 
 int getch() {
-  return take_key();
+  return take_key().code;
 }
 
 int getche() {
-  const uint8_t code = take_key();
+  const uint8_t code = take_key().code;
   put_char(code, ink::current_attribute);
   return code;
 }
@@ -187,7 +210,9 @@ int getche() {
 int kbhit() {
   poll_for_key();
   const machine& m = the_machine();
-  if (!m.keys.empty() && m.keys.front() == key_ctrl_c) exit(ctrl_c_exit_code);
+  if (!m.keys.empty() && is_break(m.keys.front(), m.front_is_second_code)) {
+    exit(ctrl_c_exit_code);
+  }
   return m.keys.empty() ? 0 : 1;
 }
 

@@ -35,7 +35,10 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Line input: echoed at the cursor in the cells' own attributes, Backspace edits, Enter ends it
 // and leaves the cursor at column 1 of the next row. Stores at most capacity - 1 characters and
 // the terminator; a character that would not fit is refused with the bell. Ctrl-D or Ctrl-Z on
-// an empty line ends it as the end of input: an empty text. Ctrl-C ends the process (130).
+// an empty line ends it as the end of input: an empty text. Ctrl-C ends the process (130). A
+// two-code key typed into the line is ignored. Every other code is stored and echoed as the
+// character the PC shows for it: the other control codes, and the second code of a key whose 0
+// an earlier read took, even when it is 3, 4, 8, 13 or 26.
 void read_line(char* buffer, size_t capacity);
 template <size_t N>
 void read_line(char (&buffer)[N]) {
@@ -48,7 +51,7 @@ int getch();
 // two-code key as an empty cell.
 int getche();
 // Nonzero if a code is waiting; never waits and consumes nothing. A waiting Ctrl-C ends the
-// process (130), as the break key does.
+// process (130), as the break key does; the second code 3 of Ctrl-2 does not.
 int kbhit();
 
 }  // namespace pc

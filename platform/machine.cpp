@@ -35,6 +35,7 @@ void reset_machine() {
   m.cursor_visible = true;
   m.attribute = startup_attribute;
   m.keys.clear();
+  m.front_is_second_code = false;
   ++m.picture_version;
   m.dirty = dirty_box{0, 0, screen_width - 1, screen_height - 1};
 }

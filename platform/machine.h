@@ -53,7 +53,8 @@ struct machine {
   bool cursor_visible = true;
   uint8_t attribute = startup_attribute;
 
-  std::deque<uint8_t> keys;  // a two-code key stands as 0 followed by its scan code
+  std::deque<uint8_t> keys;           // a two-code key stands as 0 followed by its scan code
+  bool front_is_second_code = false;  // the 0 before the front code has been read
 
   // Bumped by every change of what a presenter would show, so a presenter can tell whether
   // there is anything new to present.

@@ -157,13 +157,14 @@ TEST(LineInput, RefusesWhatWouldNotFitWithTheBell) {
     int bells;
   };
   const line_case cases[] = {
-      {"123\r", "123", 0},       {"1234\r", "123", 1},
-      {"12345\b\b9\r", "19", 2},  // Backspace still edits after refusals
-      {"\x04", "", 0},            // Ctrl-D on an empty entry ends it
-      {"\x1a", "", 0},            // Ctrl-Z too
-      {"5\x04\r", "5", 0},        // but not once something was typed
-      {"\b\b7\n", "7", 0},        // Backspace stops at the start; line feed ends like Enter
-      {"\t4\x1b\r", "4", 0},      // other control codes are not stored
+      {"123\r", "123", 0},
+      {"1234\r", "123", 1},
+      {"12345\b\b9\r", "19", 2},    // Backspace still edits after refusals
+      {"\x04", "", 0},              // Ctrl-D on an empty entry ends it
+      {"\x1a", "", 0},              // Ctrl-Z too
+      {"5\x04\r", "5", 0},          // but not once something was typed
+      {"\b\b7\n", "7", 0},          // Backspace stops at the start; line feed ends like Enter
+      {"\t4\x1b\r", "\t4\x1b", 0},  // other control codes are characters of the line
   };
   for (const line_case& c : cases) {
     scripted::begin(some_calendar_second);
@@ -194,6 +195,26 @@ TEST(Keyboard, CtrlCEndsTheProcessAtKbhitAndLineInputButIsACodeForGetch) {
     EXPECT_EQ(o.how, scripted::ending::exit);
     EXPECT_EQ(o.exit_code, 130);
   }
+}
+
+// Ctrl-2 gives 0 and then 3: that 3 is a character for every read, never the break.
+TEST(Keyboard, TheSecondCodeOfCtrl2IsNoBreak) {
+  scripted::begin(some_calendar_second);
+  scripted::extended_key_at(0, pc::key_ctrl_c);
+  scripted::extended_key_at(0, pc::key_ctrl_c);
+  scripted::key_at(0, pc::key_enter);
+  char line[4] = "old";
+  const scripted::outcome o = scripted::run([&] {
+    pc::clrscr();
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_EQ(pc::kbhit(), 1);
+    EXPECT_EQ(pc::getch(), 3);
+    EXPECT_EQ(pc::getch(), 0);
+    pc::read_line(line);
+  });
+  EXPECT_EQ(o.exit_code, 0) << scripted::describe(o);
+  EXPECT_STREQ(line, "\x03");
+  EXPECT_EQ(row_text(1), "\x03");
 }
 
 TEST(Keyboard, KbhitConsumesNothingAndKeysWaitFromTheirTime) {

@@ -301,4 +301,81 @@ TEST(TitleScreen, KeysTypedAheadReachTheRunLengthEntry) {
   }
 }
 
+// The title screen read only the 0 of a two-code key; its second code, whatever it is, is a
+// character of the run-length entry, echoed there as the PC shows it, and "5" Enter after it
+// makes an entry that converts to what its first character allows. A Ctrl-C that is only the
+// second code of Ctrl-2 is no break; codes typed ahead (ESC, Tab) are kept the same way.
+TEST(TitleScreen, WhatEndedTheTitleStartsTheEntryBeforeFiveEnter) {
+  struct {
+    const char* name;
+    std::function<void()> type_ahead;
+    std::string entry_shown;
+    int32_t total_seconds;
+  } const cases[] = {
+      {"F1", [] { scripted::extended_key_at(700, 59); }, ";5", 0},
+      {"Up", [] { scripted::extended_key_at(700, 72); }, "H5", 0},
+      {"Alt-N, whose second code is '1'", [] { scripted::extended_key_at(700, 49); }, "15",
+       15 * 60},
+      {"Alt+Esc", [] { scripted::extended_key_at(700, 1); },
+       "\x01"
+       "5",
+       0},
+      {"Ctrl-2", [] { scripted::extended_key_at(700, 3); },
+       "\x03"
+       "5",
+       0},
+      {"Shift-Tab", [] { scripted::extended_key_at(700, 15); },
+       "\x0f"
+       "5",
+       0},
+      {"Alt-Q", [] { scripted::extended_key_at(700, 16); },
+       "\x10"
+       "5",
+       0},
+      {"Alt-P", [] { scripted::extended_key_at(700, 25); },
+       "\x19"
+       "5",
+       0},
+      {"Alt+[, whose second code is Ctrl-Z's", [] { scripted::extended_key_at(700, 26); },
+       "\x1a"
+       "5",
+       0},
+      {"Alt-A", [] { scripted::extended_key_at(700, 30); },
+       "\x1e"
+       "5",
+       0},
+      {"Alt-S", [] { scripted::extended_key_at(700, 31); },
+       "\x1f"
+       "5",
+       0},
+      {"a key, then ESC typed ahead", [] { scripted::text_at(700, "k\x1b"); },
+       "\x1b"
+       "5",
+       0},
+      {"a key, then Tab typed ahead, white space to the conversion",
+       [] { scripted::text_at(700, "k\t"); }, "\t5", 5 * 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted::begin(start_seconds);
+    c.type_ahead();
+    scripted::text_at(4000, "5\rnnx");
+    bool prompt_done = false;
+    timer_state state{};
+    entry_text entry{};
+    const scripted::outcome how = scripted::run([&] {
+      show_title_screen();
+      settings_prompt(state, entry);
+      prompt_done = true;
+    });
+    ASSERT_TRUE(prompt_done) << scripted::describe(how);
+    std::string shown;
+    for (size_t i = 0; i < c.entry_shown.size() + 1; ++i) {
+      shown += static_cast<char>(pc::the_machine().cells[1][44 + i].character);  // row 2, from 45
+    }
+    EXPECT_EQ(shown, c.entry_shown + " ");
+    EXPECT_EQ(state.total_seconds, c.total_seconds);
+  }
+}
+
 }  // namespace
