@@ -1,50 +1,97 @@
-// The executable: the few arguments a desktop program is expected to take, the choice of
-// presenter (a window where there is a display, else the terminal), then the program itself.
+// The executable: the command line a Linux program is expected to take, the choice of presenter
+// (a window where there is a display, else the terminal), then the program itself.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "presenter.h"
 #include "program.h"
 #include "sdl_presenter.h"
+#include "start_up.h"
 #include "terminal_presenter.h"
 #include "termination.h"
 
 namespace {
 
+constexpr char program_name[] = "vestrel-quadrin";
 constexpr int usage_exit_code = 64;  // EX_USAGE
 
-void print_help() {
-  std::printf(
-      "Usage: vestrel-quadrin [--window]\n"
-      "A full-screen countdown clock: set the run length, then press a key to begin.\n"
-      "Keys on the countdown screen: any key stops or resets the timer, ESC exits.\n\n"
-      "  --window    start in a window instead of full-screen (Alt+Enter switches)\n"
-      "  --help      show this help and exit\n"
-      "  --version   show the version and exit\n");
+constexpr char help_text[] = R"(Usage: vestrel-quadrin [--window]
+       vestrel-quadrin --help | --version
+A full-screen countdown clock. A title screen, a short prompt for the run
+length and the cues, then a large HH:MM:SS readout that counts each run down.
+
+Options:
+      --window     start in a window instead of full-screen
+  -h, --help       show this help and exit
+  -V, --version    show the version and licence and exit
+
+Keys:
+  title screen      any key goes on to the prompt
+  prompt            the run length in minutes: digits, then Enter;
+                    flashing ticks, time warning: y for yes, any other key no;
+                    the warning's mark in minutes left: digits, then Enter;
+                    any key under PRESS A KEY TO BEGIN starts the countdown
+  countdown screen  any key stops a run, the next resets it and starts the
+                    next run; at 00:00:00 a key resets; ESC ends the program
+  Ctrl-C            ends the program during a run or while typing a number
+  Ctrl-Z            in a terminal: suspends the program (fg brings it back)
+  Alt+Enter         in a window: switches between full-screen and a window
+An entry that is empty or not a number gives 0 minutes. The warning sounds only
+for a mark under 60 and under the run length.
+
+Where it shows: on an X11 or Wayland desktop (DISPLAY or WAYLAND_DISPLAY) in
+its window; otherwise in the terminal, when standard input and output are one
+(at least 80 x 25; with 16 colours and a UTF-8 locale it looks best).
+
+Exit status:
+  0    --help or --version
+  2    ESC on the countdown screen, or the window was closed
+  64   the command line was not understood
+  130  Ctrl-C; 128+N after signal N (143 SIGTERM, 129 a lost terminal)
+  255  neither a display nor a terminal to show the program in
+
+Full documentation: man vestrel-quadrin
+)";
+
+constexpr char licence_text[] =
+    "Copyright 2026 The Vestrel Quadrin developers; free software under the MIT licence.\n"
+    "The Hershey and Spleen fonts built into it keep their own terms; all three are in\n" VQ_DOC_DIR
+    "/copyright.\n";
+
+pc::screen_facts screen_facts_now() {
+  return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), isatty(STDIN_FILENO) == 1,
+          isatty(STDOUT_FILENO) == 1, std::getenv("TERM")};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool windowed = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--window") == 0) {
-      windowed = true;
-    } else if (std::strcmp(argv[i], "--help") == 0) {
-      print_help();
+  const pc::command_line line = pc::read_command_line(argc, argv);
+  switch (line.request) {
+    case pc::start_request::help:
+      std::fputs(help_text, stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("vestrel-quadrin %s\n", VQ_VERSION);
+    case pc::start_request::version:
+      std::printf("%s %s\n%s", program_name, VQ_VERSION, licence_text);
       return 0;
-    } else {
-      std::fprintf(stderr, "usage: vestrel-quadrin [--window] [--help] [--version]\n");
+    case pc::start_request::refused:
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program_name,
+                   line.complaint.c_str(), program_name);
       return usage_exit_code;
-    }
+    case pc::start_request::run:
+      break;
   }
 
   pc::install_termination_handlers();
-  const pc::presenter* chosen = pc::open_sdl_presenter(windowed);
+  const pc::presenter* chosen = pc::open_sdl_presenter(line.windowed);
   if (chosen == nullptr) chosen = pc::open_terminal_presenter();
+  if (chosen == nullptr) {
+    // The graphics library's own message follows at once; this line says why.
+    std::fprintf(stderr, "%s: %s\n", program_name,
+                 pc::no_screen_reason(screen_facts_now()).c_str());
+  }
   pc::use_presenter(chosen != nullptr ? *chosen : pc::headless_presenter());
   run_program();
 }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The program's command line as a user meets it, from outside: what --help, -h, --version and -V
+# print and their exit codes; an option not understood refused on standard error with exit code
+# 64 before any screen is tried; and a start with neither display nor terminal, which says why
+# before the graphics library's message and exit code 255.
+#   command_line.sh <vestrel-quadrin binary> [work directory]
+set -euo pipefail
+program=$(realpath "$1")
+work=${2:-$(mktemp -d)}
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0 checks=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() {
+  checks=$((checks + 1))
+  echo "ok: $*"
+}
+
+# Runs the program with no display and no terminal; sets code, out and err.
+run() {
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 "$program" "$@" \
+    </dev/null >"$work/out" 2>"$work/err" || code=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+for option in --help -h; do
+  run "$option"
+  if [[ $code == 0 && -z $err && $out == "Usage: vestrel-quadrin [--window]"* ]] &&
+    grep -q '^  countdown screen  any key stops a run' <<<"$out" &&
+    grep -q '^  64   the command line was not understood' <<<"$out" &&
+    [[ $(tail -n 1 <<<"$out") == "Full documentation: man vestrel-quadrin" ]] &&
+    (($(wc -L <"$work/out") <= 80)); then
+    pass "$option prints the usage, keys, exit codes and the manual's name, in 80 columns"
+  else
+    fail "$option: exit code $code, stdout '$out', stderr '$err'"
+  fi
+done
+
+for option in --version -V; do
+  run "$option"
+  if [[ $code == 0 && -z $err && $(head -n 1 <<<"$out") =~ ^vestrel-quadrin\ [0-9]+\.[0-9]+\.[0-9]+$ ]] &&
+    grep -q 'MIT licence' <<<"$out"; then
+    pass "$option prints '$(head -n 1 <<<"$out")' and the licence"
+  else
+    fail "$option: exit code $code, stdout '$out', stderr '$err'"
+  fi
+done
+
+# Each refused line, and the first line of what is said about it.
+refusals=(
+  "--bogus|vestrel-quadrin: unrecognized option '--bogus'"
+  "--window --bogus --help|vestrel-quadrin: unrecognized option '--bogus'"
+  "-x|vestrel-quadrin: invalid option -- 'x'"
+  "--window=no|vestrel-quadrin: option '--window' doesn't allow an argument"
+  "25|vestrel-quadrin: unexpected argument '25'"
+)
+for refusal in "${refusals[@]}"; do
+  read -ra arguments <<<"${refusal%%|*}"
+  run "${arguments[@]}"
+  expected="${refusal#*|}"$'\n'"Try 'vestrel-quadrin --help' for more information."
+  if [[ $code == 64 && -z $out && $err == "$expected" ]]; then
+    pass "${refusal%%|*}: refused with exit code 64, and nothing else tried"
+  else
+    fail "${refusal%%|*}: exit code $code, stdout '$out', stderr '$err'"
+  fi
+done
+
+run
+expected="vestrel-quadrin: no display (DISPLAY and WAYLAND_DISPLAY are unset) and neither standard input nor standard output is a terminal
+BGI Error: Graphics not initialized (use 'initgraph')"
+if [[ $code == 255 && -z $out && $err == "$expected" ]]; then
+  pass "no display and no terminal: the reason, then the graphics library's message, exit code 255"
+else
+  fail "no display and no terminal: exit code $code, stdout '$out', stderr '$err'"
+fi
+
+echo "command line: $checks checks passed, $failures failed"
+((failures == 0))
