@@ -19,6 +19,7 @@
 #include "sdl_speaker.h"
 #include "system.h"
 #include "termination.h"
+#include "window_fit.h"
 
 namespace pc {
 
@@ -28,8 +29,13 @@ constexpr char window_title[] = "Vestrel Quadrin";
 constexpr const char* display_drivers[] = {"x11", "wayland"};
 constexpr uint16_t bell_hz = 880;
 constexpr int64_t bell_length_ms = 120;
-// Room left for a window's frame and the desktop's panels when choosing the windowed scale.
-constexpr int window_decoration_allowance = 64;
+// The frame assumed where the window manager cannot tell it (a full-screen start, or a display
+// driver that does not report frames): a title bar and thin borders.
+constexpr window_frame assumed_frame = {40, 4, 8, 4};
+// How long a new window waits for the window manager to report its frame; without a window
+// manager no frame comes and the window keeps its own size.
+constexpr int64_t frame_report_wait_ms = 1000;
+constexpr Uint32 frame_report_poll_ms = 10;
 constexpr int64_t us_per_ms = 1000;
 constexpr int64_t us_per_second = 1'000'000;
 
@@ -370,12 +376,35 @@ bool init_display() {
   return false;
 }
 
-int windowed_scale() {
+window_fit fit_to_desktop(const window_frame& frame) {
   SDL_Rect usable = {};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale =
-      std::min(usable.w / screen_width, (usable.h - window_decoration_allowance) / screen_height);
-  return std::max(scale, 1);
+  const int display = state.window != nullptr ? SDL_GetWindowDisplayIndex(state.window) : 0;
+  if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) != 0) {
+    // Unknown bounds leave the window where SDL put it, at the smallest scale.
+    return {1, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width, screen_height};
+  }
+  return fit_window({usable.x, usable.y, usable.w, usable.h}, frame);
+}
+
+// A window manager reports the frame only once the window is mapped, so a window is fitted to the
+// desktop once its frame is known.
+void fit_window_to_desktop() {
+  window_frame frame = {};
+  const int64_t give_up_ms = system_steady_ms() + frame_report_wait_ms;
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(state.window, &frame.top, &frame.left, &frame.bottom,
+                                 &frame.right) != 0) {
+      frame = assumed_frame;
+      break;
+    }
+    if (frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0) break;
+    if (system_steady_ms() >= give_up_ms) break;
+    SDL_Delay(frame_report_poll_ms);
+  }
+  const window_fit fit = fit_to_desktop(frame);
+  SDL_SetWindowSize(state.window, fit.width, fit.height);
+  SDL_SetWindowPosition(state.window, fit.x, fit.y);
 }
 
 }  // namespace
@@ -389,7 +418,8 @@ const presenter* open_sdl_presenter(bool windowed) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
-  const int scale = windowed_scale();
+  // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet.
+  const int scale = fit_to_desktop(assumed_frame).scale;
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   state.window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   screen_width * scale, screen_height * scale, flags);
@@ -398,6 +428,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
+  if (windowed) fit_window_to_desktop();
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 
