@@ -33,20 +33,41 @@ std::string terminal_reason(const screen_facts& f) {
   return std::string("the terminal (TERM=") + f.term + ") cannot move its cursor or show colours";
 }
 
-}  // namespace
+enum class option_effect { windowed, help, version };
 
-// The long options by name; -h and -V are the short forms of the two that answer at once.
-constexpr std::string_view long_options[] = {"--window", "--help", "--version"};
+struct option {
+  std::string_view long_name;
+  char short_name;  // 0 for none
+  option_effect effect;
+};
+
+constexpr option options[] = {
+    {"--window", 0, option_effect::windowed},
+    {"--help", 'h', option_effect::help},
+    {"--version", 'V', option_effect::version},
+};
+
+const option* long_option(std::string_view name) {
+  for (const option& o : options) {
+    if (o.long_name == name) return &o;
+  }
+  return nullptr;
+}
+
+const option* short_option(char name) {
+  for (const option& o : options) {
+    if (o.short_name != 0 && o.short_name == name) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 command_line read_command_line(int argc, const char* const* argv) {
   command_line line;
   const auto refuse = [&line](const std::string& complaint) {
     line.request = start_request::refused;
     line.complaint = complaint;
-    return line;
-  };
-  const auto answer = [&line](start_request request) {
-    line.request = request;
     return line;
   };
   bool options_ended = false;
@@ -57,25 +78,31 @@ command_line read_command_line(int argc, const char* const* argv) {
     }
     if (argument == "--") {
       options_ended = true;
-    } else if (argument == "--window") {
-      line.windowed = true;
-    } else if (argument == "--help") {
-      return answer(start_request::help);
-    } else if (argument == "--version") {
-      return answer(start_request::version);
-    } else if (argument.starts_with("--")) {
+      continue;
+    }
+    const option* found = nullptr;
+    if (argument.starts_with("--")) {
+      found = long_option(argument);
       const std::string_view name = argument.substr(0, argument.find('='));
-      for (std::string_view known : long_options) {
-        if (name == known)
-          return refuse("option '" + std::string(name) + "' doesn't allow an argument");
+      if (found == nullptr && name != argument && long_option(name) != nullptr) {
+        return refuse("option '" + std::string(name) + "' doesn't allow an argument");
       }
-      return refuse("unrecognized option '" + std::string(argument) + "'");
+      if (found == nullptr) return refuse("unrecognized option '" + std::string(argument) + "'");
     } else {
-      // Short options are read letter by letter, and the first already settles the line.
-      const char letter = argument[1];
-      if (letter == 'h') return answer(start_request::help);
-      if (letter == 'V') return answer(start_request::version);
-      return refuse(std::string("invalid option -- '") + letter + "'");
+      // Only the first letter of a short option is read: both short options answer at once.
+      found = short_option(argument[1]);
+      if (found == nullptr) return refuse(std::string("invalid option -- '") + argument[1] + "'");
+    }
+    switch (found->effect) {
+      case option_effect::windowed:
+        line.windowed = true;
+        break;
+      case option_effect::help:
+        line.request = start_request::help;
+        return line;
+      case option_effect::version:
+        line.request = start_request::version;
+        return line;
     }
   }
   return line;
