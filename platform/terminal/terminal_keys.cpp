@@ -1,61 +1,118 @@
 #include "terminal_keys.h"
 
 #include <limits>
+#include <optional>
 
 #include "cp437.h"
+#include "pc_keys.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t delete_code = 0x7F;
-constexpr uint8_t enter_code = 13;
-constexpr uint8_t backspace_code = 8;
-constexpr uint8_t lone_escape_code = 27;
+constexpr uint8_t escape = key_escape;
 constexpr uint8_t csi_introducer = '[';
 constexpr uint8_t ss3_introducer = 'O';
 constexpr uint8_t utf8_continuation_mask = 0xC0;
 constexpr uint8_t utf8_continuation = 0x80;
 constexpr uint8_t first_non_ascii = 0x80;
+constexpr uint8_t last_control = 0x1F;
+constexpr uint8_t ctrl_letter_base = 0x40;  // Ctrl+A is 'A' - 0x40
 // Anything longer is no key: swallow it rather than wait for its end.
 constexpr size_t longest_sequence = 32;
+// The number in CSI 27 ; modifiers ; character ~, xterm's form for modified keys.
+constexpr int modify_other_keys_tag = 27;
+// rxvt ends its Shift+Insert and the like with '$', which is no final byte elsewhere.
+constexpr uint8_t rxvt_shift_final = '$';
 
-// PC scan codes of the two-code keys.
-constexpr uint8_t scan_ctrl_at = 3;
-constexpr uint8_t scan_shift_tab = 15;
-constexpr uint8_t scan_f1 = 59;  // F1 to F10 follow each other
-constexpr uint8_t scan_f11 = 133;
-constexpr uint8_t scan_f12 = 134;
-constexpr uint8_t scan_home = 71;
-constexpr uint8_t scan_up = 72;
-constexpr uint8_t scan_page_up = 73;
-constexpr uint8_t scan_left = 75;
-constexpr uint8_t scan_right = 77;
-constexpr uint8_t scan_end = 79;
-constexpr uint8_t scan_down = 80;
-constexpr uint8_t scan_page_down = 81;
-constexpr uint8_t scan_insert = 82;
-constexpr uint8_t scan_delete = 83;
-constexpr uint8_t scan_alt_1 = 120;  // Alt+1 to Alt+9, then Alt+0
-constexpr uint8_t scan_alt_0 = 129;
-constexpr uint8_t scan_alt_minus = 130;
-constexpr uint8_t scan_alt_equals = 131;
-constexpr uint8_t scan_alt_letter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// The modifiers xterm's sequences carry: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8.
+struct modifiers {
+  bool shift = false, alt = false, ctrl = false;
+};
 
-void emit_extended(std::vector<uint8_t>& codes, uint8_t scan_code) {
-  codes.push_back(0);
-  codes.push_back(scan_code);
+modifiers from_parameter(int value) {
+  const int bits = value - 1;
+  if (bits <= 0) return {};
+  constexpr int shift_bit = 1, alt_bit = 2, ctrl_bit = 4, meta_bit = 8;
+  return {(bits & shift_bit) != 0, (bits & (alt_bit | meta_bit)) != 0, (bits & ctrl_bit) != 0};
 }
 
+void emit_codes(const key_codes& mapped, std::vector<uint8_t>& codes) {
+  codes.insert(codes.end(), mapped.code, mapped.code + mapped.count);
+}
+
+void emit_key(key_place place, const modifiers& held, std::vector<uint8_t>& codes) {
+  key_press press;
+  press.place = place;
+  press.shift = held.shift;
+  press.alt = held.alt;
+  press.ctrl = held.ctrl;
+  emit_codes(codes_for_key(press), codes);
+}
+
+void emit_character(char32_t c, std::vector<uint8_t>& codes) {
+  const int byte = unicode_to_cp437(c);
+  if (byte >= 0) codes.push_back(static_cast<uint8_t>(byte));
+}
+
+// A key a terminal names by the character it types (or by its control code), with modifiers:
+// as the PC's key at that place on a US keyboard, which types the character when neither Ctrl
+// nor Alt is held.
+void emit_typed(char32_t c, modifiers held, std::vector<uint8_t>& codes) {
+  key_press press;
+  switch (c) {
+    case key_tab:
+      press.place = key_place::tab;
+      break;
+    case key_enter:
+    case key_line_feed:
+      press.place = key_place::enter;
+      break;
+    case key_escape:
+      press.place = key_place::escape;
+      break;
+    case key_backspace:
+    case key_ctrl_backspace:
+      press.place = key_place::backspace;
+      break;
+    case 0:
+      press.place = key_place::digit_2;  // Ctrl+@, Ctrl+2 and Ctrl+Space all send it
+      held.ctrl = true;
+      break;
+    default:
+      if (c <= last_control) {  // Ctrl with a letter or one of @ [ \ ] ^ _
+        c += ctrl_letter_base;
+        held.ctrl = true;
+      }
+      if (const std::optional<us_key> key = key_typing(c)) {
+        press.place = key->place;
+        held.shift = held.shift || key->shift;
+      }
+      press.layout_char = c;
+  }
+  press.shift = held.shift;
+  press.alt = held.alt;
+  press.ctrl = held.ctrl;
+  const key_codes mapped = codes_for_key(press);
+  if (!mapped.types_text) {
+    emit_codes(mapped, codes);
+  } else if (held.shift && c >= U'a' && c <= U'z') {
+    emit_character(c - U'a' + U'A', codes);
+  } else {
+    emit_character(c, codes);
+  }
+}
+
+// A byte on its own: the control codes as the keys that send them, Enter 13 whether it came as
+// CR or LF, Backspace 8 whether as BS or DEL; DEL is also what Ctrl+Backspace sends on most
+// terminals, and the PC's 127 is given up for the plain key.
 void emit_plain(uint8_t byte, std::vector<uint8_t>& codes) {
-  if (byte == 0) {
-    emit_extended(codes, scan_ctrl_at);
-  } else if (byte == '\n' || byte == '\r') {
-    codes.push_back(enter_code);
-  } else if (byte == delete_code) {
-    codes.push_back(backspace_code);
+  if (byte == '\n' || byte == '\r') {
+    codes.push_back(key_enter);
+  } else if (byte == key_ctrl_backspace || byte == key_backspace) {
+    codes.push_back(key_backspace);
+  } else if (byte == 0) {
+    emit_typed(0, {}, codes);
   } else {
     codes.push_back(byte);
   }
@@ -77,93 +134,141 @@ void emit_utf8(const std::string& bytes, std::vector<uint8_t>& codes) {
   for (size_t i = 1; i < bytes.size(); ++i) {
     code_point = (code_point << payload_bits) | (static_cast<uint8_t>(bytes[i]) & payload_mask);
   }
-  const int byte = unicode_to_cp437(code_point);
-  if (byte >= 0) codes.push_back(static_cast<uint8_t>(byte));
+  emit_character(code_point, codes);
 }
 
-// The number a sequence's parameters start with; 1 when there is none, as the terminals mean it.
-int first_parameter(std::string_view parameters) {
-  int value = 0;
-  bool any = false;
-  for (char c : parameters) {
-    if (c < '0' || c > '9') break;
-    constexpr int too_large = 10000;
-    if (value < too_large) value = value * 10 + (c - '0');
-    any = true;
+// The numbers of a sequence's parameters, split at ';' (a ':' and what follows it in one
+// parameter are left out); an empty parameter stands for the terminals' default, 1.
+struct parameter_list {
+  static constexpr size_t most = 3;
+  int value[most] = {1, 1, 1};
+  size_t count = 0;
+};
+
+parameter_list parameters_of(std::string_view text) {
+  constexpr int too_large = 0x110000;
+  parameter_list list;
+  if (text.empty()) return list;
+  list.count = 1;
+  bool digits = false, skipping = false;
+  for (char c : text) {
+    if (c == ';') {
+      if (list.count == parameter_list::most) break;
+      ++list.count;
+      digits = skipping = false;
+    } else if (c == ':') {
+      skipping = true;
+    } else if (c >= '0' && c <= '9' && !skipping) {
+      int& v = list.value[list.count - 1];
+      if (!digits) v = 0;
+      digits = true;
+      if (v < too_large) v = v * 10 + (c - '0');
+    }
   }
-  return any ? value : 1;
+  return list;
 }
 
 struct sequence_key {
   int tag;  // the final byte, or the number before '~'
-  uint8_t scan_code;
+  key_place place;
 };
 
 constexpr sequence_key letter_keys[] = {
-    {'A', scan_up},  {'B', scan_down}, {'C', scan_right},  {'D', scan_left},   {'H', scan_home},
-    {'F', scan_end}, {'P', scan_f1},   {'Q', scan_f1 + 1}, {'R', scan_f1 + 2}, {'S', scan_f1 + 3},
+    {'A', key_place::up},       {'B', key_place::down}, {'C', key_place::right},
+    {'D', key_place::left},     {'H', key_place::home}, {'F', key_place::end},
+    {'E', key_place::numpad_5}, {'P', key_place::f1},   {'Q', key_place::f2},
+    {'R', key_place::f3},       {'S', key_place::f4},
 };
 
 constexpr sequence_key tilde_keys[] = {
-    {1, scan_home},      {2, scan_insert},  {3, scan_delete},  {4, scan_end},     {5, scan_page_up},
-    {6, scan_page_down}, {7, scan_home},    {8, scan_end},     {11, scan_f1},     {12, scan_f1 + 1},
-    {13, scan_f1 + 2},   {14, scan_f1 + 3}, {15, scan_f1 + 4}, {17, scan_f1 + 5}, {18, scan_f1 + 6},
-    {19, scan_f1 + 7},   {20, scan_f1 + 8}, {21, scan_f1 + 9}, {23, scan_f11},    {24, scan_f12},
+    {1, key_place::home}, {2, key_place::insert},  {3, key_place::delete_key},
+    {4, key_place::end},  {5, key_place::page_up}, {6, key_place::page_down},
+    {7, key_place::home}, {8, key_place::end},     {11, key_place::f1},
+    {12, key_place::f2},  {13, key_place::f3},     {14, key_place::f4},
+    {15, key_place::f5},  {17, key_place::f6},     {18, key_place::f7},
+    {19, key_place::f8},  {20, key_place::f9},     {21, key_place::f10},
+    {23, key_place::f11}, {24, key_place::f12},
 };
 
 template <size_t N>
-void emit_from(const sequence_key (&table)[N], int tag, std::vector<uint8_t>& codes) {
+key_place find_in(const sequence_key (&table)[N], int tag) {
   for (const sequence_key& k : table) {
-    if (k.tag == tag) {
-      emit_extended(codes, k.scan_code);
-      return;
-    }
+    if (k.tag == tag) return k.place;
   }
+  return key_place::none;
 }
 
-// A complete CSI sequence: ESC [ parameters final. Modifiers (";5" and the like) are dropped, so
-// Ctrl+Up is Up. Private sequences (mouse, replies) and keys the PC lacks are swallowed.
-void emit_csi(std::string_view parameters, uint8_t final_byte, std::vector<uint8_t>& codes) {
-  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return;
-  if (final_byte == '~') {
-    emit_from(tilde_keys, first_parameter(parameters), codes);
-  } else if (final_byte == 'Z') {
-    emit_extended(codes, scan_shift_tab);
+// rxvt's cursor keys: Shift as ESC [ a to d, Ctrl as ESC O a to d.
+key_place rxvt_cursor_key(uint8_t final_byte) {
+  if (final_byte < 'a' || final_byte > 'd') return key_place::none;
+  return find_in(letter_keys, final_byte - 'a' + 'A');
+}
+
+// A complete CSI sequence: ESC [ parameters final. xterm's modifiers ride as the second
+// parameter (ESC [ 1 ; 5 A is Ctrl+Up); ESC [ 27 ; m ; c ~ and ESC [ c ; m u name a key by its
+// character c. rxvt marks Shift, Ctrl and both with the final $, ^ and @ of its ~ keys. Private
+// sequences (mouse, replies) and keys the PC lacks are swallowed.
+void emit_csi(std::string_view text, uint8_t final_byte, bool alt, std::vector<uint8_t>& codes) {
+  if (!text.empty() && text[0] >= '<' && text[0] <= '?') return;
+  const parameter_list p = parameters_of(text);
+  modifiers held = from_parameter(p.value[1]);
+  held.alt = held.alt || alt;
+  switch (final_byte) {
+    case '~':
+      if (p.value[0] == modify_other_keys_tag && p.count == 3) {
+        emit_typed(static_cast<char32_t>(p.value[2]), held, codes);
+      } else {
+        emit_key(find_in(tilde_keys, p.value[0]), held, codes);
+      }
+      return;
+    case 'u':
+      emit_typed(static_cast<char32_t>(p.value[0]), held, codes);
+      return;
+    case rxvt_shift_final:
+      emit_key(find_in(tilde_keys, p.value[0]), {true, alt, false}, codes);
+      return;
+    case '^':
+      emit_key(find_in(tilde_keys, p.value[0]), {false, alt, true}, codes);
+      return;
+    case '@':
+      emit_key(find_in(tilde_keys, p.value[0]), {true, alt, true}, codes);
+      return;
+    case 'Z':
+      held.shift = true;
+      emit_key(key_place::tab, held, codes);
+      return;
+    default:
+      break;
+  }
+  if (const key_place shifted = rxvt_cursor_key(final_byte); shifted != key_place::none) {
+    emit_key(shifted, {true, alt, false}, codes);
   } else {
-    emit_from(letter_keys, final_byte, codes);
+    emit_key(find_in(letter_keys, final_byte), held, codes);
   }
 }
 
 // ESC O final: the cursor keys in application mode, F1 to F4, and the keypad.
-void emit_ss3(uint8_t final_byte, std::vector<uint8_t>& codes) {
+void emit_ss3(std::string_view text, uint8_t final_byte, bool alt, std::vector<uint8_t>& codes) {
   constexpr std::string_view keypad = "*+,-./0123456789";  // 'j' to 'y'
   if (final_byte == 'M') {
-    codes.push_back(enter_code);
+    codes.push_back(key_enter);
   } else if (final_byte == 'X') {
     codes.push_back('=');
   } else if (final_byte >= 'j' && final_byte <= 'y') {
     codes.push_back(static_cast<uint8_t>(keypad[final_byte - 'j']));
+  } else if (const key_place ctrl = rxvt_cursor_key(final_byte); ctrl != key_place::none) {
+    emit_key(ctrl, {false, alt, true}, codes);
   } else {
-    emit_from(letter_keys, final_byte, codes);
+    // Old xterms put the modifiers in front: ESC O 5 A.
+    modifiers held = from_parameter(parameters_of(text).value[0]);
+    held.alt = held.alt || alt;
+    emit_key(find_in(letter_keys, final_byte), held, codes);
   }
 }
 
+// ESC and then the byte a key sends: that key with Alt.
 void emit_alt(uint8_t byte, std::vector<uint8_t>& codes) {
-  if (byte >= 'a' && byte <= 'z') {
-    emit_extended(codes, scan_alt_letter[byte - 'a']);
-  } else if (byte >= 'A' && byte <= 'Z') {
-    emit_extended(codes, scan_alt_letter[byte - 'A']);
-  } else if (byte >= '1' && byte <= '9') {
-    emit_extended(codes, static_cast<uint8_t>(scan_alt_1 + byte - '1'));
-  } else if (byte == '0') {
-    emit_extended(codes, scan_alt_0);
-  } else if (byte == '-') {
-    emit_extended(codes, scan_alt_minus);
-  } else if (byte == '=') {
-    emit_extended(codes, scan_alt_equals);
-  } else {
-    emit_plain(byte, codes);  // the PC has no Alt form of it: the key alone
-  }
+  emit_typed(byte, {false, true, false}, codes);
 }
 
 bool is_final_byte(uint8_t b) {
@@ -200,9 +305,10 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     if (p.size() == 2 && (b == csi_introducer || b == ss3_introducer)) {
       p.erase(0, 1);
       p.push_back(static_cast<char>(b));
+      d.alt_prefix = true;
       return;
     }
-    codes.push_back(lone_escape_code);
+    codes.push_back(key_escape);
     p.erase(0, 1);
     feed_sequence(d, b, codes);
     return;
@@ -215,19 +321,19 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   if (csi && p.size() == 3 && static_cast<uint8_t>(p[2]) == csi_introducer) {
     p.clear();
     if (b >= 'A' && b <= 'E') {
-      emit_extended(codes, static_cast<uint8_t>(scan_f1 + b - 'A'));
+      emit_key(static_cast<key_place>(static_cast<uint8_t>(key_place::f1) + b - 'A'), {}, codes);
     } else if (!is_final_byte(b)) {
       feed(d, b, codes);
     }
     return;
   }
-  if (is_final_byte(b)) {
+  if (is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2)) {
     const std::string parameters = p.substr(2);
     p.clear();
     if (csi) {
-      emit_csi(parameters, b, codes);
+      emit_csi(parameters, b, d.alt_prefix, codes);
     } else {
-      emit_ss3(b, codes);
+      emit_ss3(parameters, b, d.alt_prefix, codes);
     }
   } else if (is_parameter_or_intermediate(b)) {
     p.push_back(static_cast<char>(b));
@@ -240,6 +346,7 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
 void feed(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   std::string& p = d.pending;
   if (p.empty()) {
+    d.alt_prefix = false;
     if (b == escape || utf8_length(b) > 0) {
       p.push_back(static_cast<char>(b));
     } else if (b < first_non_ascii) {
@@ -276,10 +383,10 @@ void decode_key_timeout(key_decoder& decoder, int64_t now_ms, std::vector<uint8_
   if (p.empty() || now_ms < key_decoder_deadline(decoder)) return;
   if (static_cast<uint8_t>(p[0]) == escape) {
     if (p.size() == 1) {
-      codes.push_back(lone_escape_code);
+      codes.push_back(key_escape);
     } else if (p.size() == 2 && static_cast<uint8_t>(p[1]) == escape) {
-      codes.push_back(lone_escape_code);
-      codes.push_back(lone_escape_code);
+      codes.push_back(key_escape);
+      codes.push_back(key_escape);
     } else if (p.size() == 2) {
       emit_alt(static_cast<uint8_t>(p[1]), codes);  // Alt+[ or Alt+O on its own
     }
