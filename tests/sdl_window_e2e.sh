@@ -148,6 +148,14 @@ expect_screen title
 keys space ctrl+c
 expect_exit 130 "Ctrl-C at the prompt"
 
+# Keys that give the codes of Ctrl-C and ESC without being those keys: Ctrl+2 (0, then 3) ends
+# the title and its 3 is a character of the entry, no break; Ctrl+[ is ESC.
+start_program
+expect_screen title
+keys ctrl+2 5 Return n n space
+keys ctrl+bracketleft
+expect_exit 2 "Ctrl+[ on the countdown screen after Ctrl+2 at the title"
+
 # Signals.
 for signal in INT TERM HUP; do
   start_program
