@@ -160,6 +160,22 @@ expect_left_as_found() {
   on_main_screen || fail "$target: left on the alternate screen or with a hidden cursor"
 }
 
+# Ctrl+2 (NUL: the PC's 0 and 3) ends the title, and its 3 is the entry's first character, shown
+# as the PC shows it, and no break; Ctrl+Left (0 and 115) typed into the entry means nothing;
+# Ctrl-C typed there is still the break.
+target=second_code
+env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
+  tmux -L "$socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
+wait_for "the shell of $target" test -s "$work/$target.before"
+tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
+wait_for "the title screen" title_shown
+sleep 2.5
+tmux_ send-keys -t "$target" C-2 C-Left 5
+wait_for "the entry of Ctrl+2's second code" screen_has "MINUTES: ♥5"
+tmux_ send-keys -t "$target" C-c
+expect_left_as_found 130
+
 start_counting ctrl_c
 tmux_ send-keys -t "$target" C-c
 expect_left_as_found 130
