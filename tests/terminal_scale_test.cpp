@@ -48,24 +48,29 @@ std::vector<std::string> shrink(const picture& p, uint8_t background, int width,
 
 TEST(TerminalScale, PictureAreaIsTheLargest4By3AreaCentred) {
   struct area_case {
-    int columns, lines;
+    int columns, lines, dots_across, dots_down;
     pc::cell_area expected;
   };
   const area_case cases[] = {
-      {80, 25, {7, 0, 66, 25}},   {160, 60, {0, 0, 160, 60}},       {200, 50, {33, 0, 133, 50}},
-      {80, 100, {0, 35, 80, 30}}, {1000, 400, {180, 80, 640, 240}}, {120, 40, {7, 0, 106, 40}},
+      {80, 25, 1, 2, {7, 0, 66, 25}},         {160, 60, 1, 2, {0, 0, 160, 60}},
+      {200, 50, 1, 2, {33, 0, 133, 50}},      {80, 100, 1, 2, {0, 35, 80, 30}},
+      {120, 40, 1, 2, {7, 0, 106, 40}},       {1000, 400, 1, 2, {180, 80, 640, 240}},
+      {80, 24, 2, 4, {8, 0, 64, 24}},         {1000, 400, 2, 4, {340, 140, 320, 120}},
+      {1000, 400, 1, 1, {180, 80, 640, 240}},
   };
   for (const area_case& c : cases) {
-    const pc::cell_area a = pc::picture_area(c.columns, c.lines);
-    EXPECT_EQ(a.left, c.expected.left) << c.columns << " x " << c.lines;
-    EXPECT_EQ(a.top, c.expected.top) << c.columns << " x " << c.lines;
-    EXPECT_EQ(a.columns, c.expected.columns) << c.columns << " x " << c.lines;
-    EXPECT_EQ(a.rows, c.expected.rows) << c.columns << " x " << c.lines;
+    const pc::cell_area a = pc::picture_area(c.columns, c.lines, c.dots_across, c.dots_down);
+    const std::string size = std::to_string(c.columns) + " x " + std::to_string(c.lines) + " at " +
+                             std::to_string(c.dots_across) + " x " + std::to_string(c.dots_down);
+    EXPECT_EQ(a.left, c.expected.left) << size;
+    EXPECT_EQ(a.top, c.expected.top) << size;
+    EXPECT_EQ(a.columns, c.expected.columns) << size;
+    EXPECT_EQ(a.rows, c.expected.rows) << size;
   }
 }
 
 // 4 x 4 blocks: each target pixel stands for one block of the rows below.
-TEST(TerminalScale, OnePixelStrokesSurvive) {
+TEST(TerminalScale, OnePixelStrokesSurviveSpecksDoNot) {
   struct stroke_case {
     const char* what;
     uint8_t background;
@@ -83,15 +88,20 @@ TEST(TerminalScale, OnePixelStrokesSurvive) {
        {"00000000", "00000000", "00000000", "00000000", "00000400", "00000400", "00000400",
         "00000400"},
        {"FF", "F4"}},
-      {"a single pixel",
+      {"a stroke as long as its block is wide",
        light_cyan,
        {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "01000000",
-        "00000000"},
+        "01110000"},
        {"BB", "1B"}},
+      {"a speck smaller than a line across its block is too small to show",
+       light_cyan,
+       {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "01000000",
+        "01100000"},
+       {"BB", "BB"}},
       {"a stroke over a fill",
        light_cyan,
-       {"EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEE1EEEE", "EEEEEEEE",
-        "EEEEEEEE"},
+       {"EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEEEEEEE", "EEE1EEEE", "EEE1EEEE", "EEE1EEEE",
+        "EEE1EEEE"},
        {"EE", "1E"}},
       {"a thick stroke stays whole",
        white,
@@ -116,13 +126,19 @@ TEST(TerminalScale, OnePixelStrokesSurvive) {
 
 // A line a pixel high at every height, at the sizes a terminal gives: it shows in one target row,
 // whole. What matters is the line's phase against the blocks, which repeats every 48 rows at
-// both sizes, so the top and bottom 96 rows and a strip a tenth of the screen wide suffice.
+// these sizes, so the top and bottom 96 rows and a strip a tenth of the screen wide suffice.
 TEST(TerminalScale, LinesAtEveryHeightShowAtTerminalSizes) {
+  struct size_case {
+    int columns, lines, dots_across, dots_down;
+  };
   constexpr int strip = 10;
   constexpr int width = 640 / strip, height = 480, phase_rows = 96;
-  const pc::cell_area sizes[] = {pc::picture_area(80, 25), pc::picture_area(160, 60)};
-  for (const pc::cell_area& area : sizes) {
-    const int target_width = area.columns / strip, target_height = 2 * area.rows;
+  const size_case sizes[] = {{80, 25, 1, 2}, {160, 60, 1, 2}, {80, 24, 2, 4}, {100, 30, 2, 4}};
+  for (const size_case& size : sizes) {
+    const pc::cell_area area =
+        pc::picture_area(size.columns, size.lines, size.dots_across, size.dots_down);
+    const int target_width = area.columns * size.dots_across / strip;
+    const int target_height = area.rows * size.dots_down;
     for (int y = 0; y < height; y = y == phase_rows - 1 ? height - phase_rows : y + 1) {
       std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
       for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = red;

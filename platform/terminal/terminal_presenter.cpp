@@ -25,7 +25,9 @@
 #include "cp437.h"
 #include "machine.h"
 #include "sdl_speaker.h"
+#include "terminal_cells.h"
 #include "terminal_keys.h"
+#include "terminal_layout.h"
 #include "terminal_scale.h"
 #include "termination.h"
 
@@ -39,9 +41,6 @@ constexpr int64_t ns_per_second = 1'000'000'000;
 constexpr int64_t cue_gap_ms = 50;
 constexpr size_t read_chunk = 256;
 
-constexpr wchar_t upper_half_block = L'\u2580';
-constexpr wchar_t lower_half_block = L'\u2584';
-constexpr wchar_t full_block = L'\u2588';
 constexpr wchar_t no_such_character = L'?';
 
 constexpr int bright_bit = 8;
@@ -51,6 +50,8 @@ constexpr short terminal_color_of[dark_color_count] = {COLOR_BLACK,  COLOR_BLUE,
                                                        COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                        COLOR_YELLOW, COLOR_WHITE};
 constexpr uint8_t message_color = 7;
+// Names the way of drawing graphics when the terminal's own is not the one wanted.
+constexpr const char* graphics_variable = "VQ_TERMINAL_GRAPHICS";
 
 constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -71,6 +72,7 @@ struct terminal {
   termios found_modes{};
   bool unicode = false;
   int colors = dark_color_count;  // 16 when the terminal has the bright eight of its own
+  cell_style style = cell_style::plain;
 
   int signal_pipe[2] = {-1, -1};
   int clock_watch_fd = -1;
@@ -86,6 +88,7 @@ struct terminal {
   uint8_t shown_background = 0;
   bool showed_message = false;
   int cursor_state = -1;
+  int shown_first_row = 0;
   std::vector<cell_look> shown;
   scaled_picture scaled;
 
@@ -160,20 +163,6 @@ cell_look look_of(wchar_t character, int foreground, int background, bool blink)
   return {character, pair_number(foreground, background), attributes};
 }
 
-// Two stacked pixels in one cell.
-cell_look half_block_look(int upper, int lower) {
-  if (upper == lower) {
-    if (t.colors == dark_color_count && (upper & bright_bit)) {
-      return look_of(full_block, upper, 0, false);
-    }
-    return look_of(L' ', 0, upper, false);
-  }
-  if (t.colors == dark_color_count && !(upper & bright_bit) && (lower & bright_bit)) {
-    return look_of(lower_half_block, lower, upper, false);
-  }
-  return look_of(upper_half_block, upper, lower, false);
-}
-
 void put_cell(int y, int x, const cell_look& look) {
   if (y < 0 || x < 0 || y >= t.lines || x >= t.columns) return;
   cell_look& shown = t.shown[static_cast<size_t>(y) * t.columns + x];
@@ -193,7 +182,7 @@ void show_cursor(bool visible) {
 }
 
 void draw_message() {
-  const std::string needed = std::to_string(text_columns) + " x " + std::to_string(text_rows);
+  const std::string needed = std::to_string(least_columns) + " x " + std::to_string(least_lines);
   const std::string now = std::to_string(t.columns) + " x " + std::to_string(t.lines);
   const std::string message[] = {"The terminal is too small.", "Needed: " + needed, "Now: " + now,
                                  "Enlarge it to go on,", "or press Ctrl-C to quit."};
@@ -210,47 +199,52 @@ void draw_message() {
   show_cursor(false);
 }
 
+int cursor_row_of(const machine& m) {
+  return std::clamp(m.cursor_row, 0, text_rows - 1);
+}
+
 void draw_text(const machine& m) {
-  const int top = (t.lines - text_rows) / 2;
-  const int left = (t.columns - text_columns) / 2;
+  const int cursor_row = cursor_row_of(m);
+  const text_view view = text_view_of(t.columns, t.lines, cursor_row);
   constexpr int background_shift = 4;
   constexpr int background_mask = 7;
   constexpr int foreground_mask = 15;
-  for (int row = 0; row < text_rows; ++row) {
+  for (int row = 0; row < view.rows; ++row) {
     for (int column = 0; column < text_columns; ++column) {
-      const text_cell& cell = m.cells[row][column];
+      const text_cell& cell = m.cells[view.first_row + row][column];
       const char32_t shape = cp437_to_unicode(cell.character);
       const wchar_t character =
           t.unicode || shape < 0x80 ? static_cast<wchar_t>(shape) : no_such_character;
-      put_cell(top + row, left + column,
+      put_cell(view.top + row, view.left + column,
                look_of(character, cell.attribute & foreground_mask,
                        (cell.attribute >> background_shift) & background_mask,
                        (cell.attribute & blink_bit) != 0));
     }
   }
-  const int row = std::clamp(m.cursor_row, 0, text_rows - 1);
   const int column = std::clamp(m.cursor_column, 0, text_columns - 1);
   show_cursor(m.cursor_visible);
-  move(top + row, left + column);
+  move(view.top + cursor_row - view.first_row, view.left + column);
 }
 
 void draw_graphics(const machine& m, bool whole) {
-  const cell_area area = picture_area(t.columns, t.lines);
-  const int pixel_rows = t.unicode ? 2 * area.rows : area.rows;
+  const dots_per_cell dots = dots_of(t.style);
+  const cell_area area = picture_area(t.columns, t.lines, dots.across, dots.down);
+  const int dots_across = area.columns * dots.across, dots_down = area.rows * dots.down;
   const source_picture source{&m.framebuffer[0][0], screen_width, screen_height,
                               m.background_color};
   const dirty_box changed = take_dirty_box();
-  if (whole || t.scaled.width != area.columns || t.scaled.height != pixel_rows) {
-    downscale(source, t.scaled, area.columns, pixel_rows);
+  if (whole || t.scaled.width != dots_across || t.scaled.height != dots_down) {
+    downscale(source, t.scaled, dots_across, dots_down);
   } else if (!changed.empty()) {
     downscale_changed(source, t.scaled, changed.x0, changed.y0, changed.x1, changed.y1);
   }
   for (int row = 0; row < area.rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
-      const cell_look look = t.unicode ? half_block_look(t.scaled.at(column, 2 * row),
-                                                         t.scaled.at(column, 2 * row + 1))
-                                       : look_of(L' ', 0, t.scaled.at(column, row), false);
-      put_cell(area.top + row, area.left + column, look);
+      const picture_cell cell =
+          cell_of(t.style, t.scaled, column, row, m.background_color, t.colors != dark_color_count);
+      put_cell(
+          area.top + row, area.left + column,
+          look_of(static_cast<wchar_t>(cell.character), cell.foreground, cell.background, false));
     }
   }
   show_cursor(false);
@@ -270,15 +264,18 @@ void update_size() {
 }
 
 bool too_small() {
-  return t.columns < text_columns || t.lines < text_rows;
+  return t.columns < least_columns || t.lines < least_lines;
 }
 
 void present() {
   if (!t.open) return;
   const machine& m = the_machine();
   const bool held = too_small();
+  // A view that moved shows every row in a new place.
+  const int first_row = text_view_of(t.columns, t.lines, cursor_row_of(m)).first_row;
   const bool whole = t.repaint_all || m.mode != t.shown_mode ||
-                     m.background_color != t.shown_background || t.showed_message;
+                     m.background_color != t.shown_background || t.showed_message ||
+                     (m.mode == display_mode::text && first_row != t.shown_first_row);
   if (!whole && m.picture_version == t.shown_version) return;
   if (whole) {
     erase();
@@ -299,6 +296,7 @@ void present() {
   t.shown_mode = m.mode;
   t.shown_version = m.picture_version;
   t.shown_background = m.background_color;
+  t.shown_first_row = first_row;
 }
 
 void on_own_signal(int signal_number) {
@@ -550,6 +548,8 @@ const presenter* open_terminal_presenter() {
   if (tcgetattr(STDIN_FILENO, &t.found_modes) != 0) return nullptr;
   std::setlocale(LC_CTYPE, "");
   t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* asked = std::getenv(graphics_variable);
+  t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
 
   t.screen = newterm(nullptr, stdout, stdin);
   if (t.screen == nullptr) return nullptr;

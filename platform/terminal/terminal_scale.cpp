@@ -86,23 +86,29 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
       }
       const uint8_t local_background = commonest(around, -1, screen_background);
       const uint32_t* own = own_row + static_cast<ptrdiff_t>(tx - bx0) * color_count;
-      t.colors[static_cast<size_t>(ty) * t.width + tx] = commonest(own, local_background, -1);
+      const uint8_t stroke = commonest(own, local_background, -1);
+      const auto line_across = static_cast<uint32_t>(
+          std::min(block_end(tx, s.width, t.width) - block_start(tx, s.width, t.width),
+                   block_end(ty, s.height, t.height) - block_start(ty, s.height, t.height)));
+      t.colors[static_cast<size_t>(ty) * t.width + tx] =
+          own[stroke] >= line_across ? stroke : local_background;
     }
   }
 }
 
 }  // namespace
 
-cell_area picture_area(int columns, int lines) {
+cell_area picture_area(int columns, int lines, int dots_across, int dots_down) {
   // Cells twice as tall as wide: columns : 2 x rows = 4 : 3.
   constexpr int columns_per_row_num = 8, columns_per_row_den = 3;
-  const int columns_used = std::max(
-      0, std::min({columns, lines * columns_per_row_num / columns_per_row_den, screen_width}));
+  const int columns_used =
+      std::max(0, std::min({columns, lines * columns_per_row_num / columns_per_row_den,
+                            screen_width / dots_across}));
   const int rows_used =
       std::max(0, std::min({lines,
                             (columns_used * columns_per_row_den + columns_per_row_num / 2) /
                                 columns_per_row_num,
-                            screen_height / 2}));
+                            screen_height / dots_down}));
   return {(columns - columns_used) / 2, (lines - rows_used) / 2, columns_used, rows_used};
 }
 

@@ -4,7 +4,9 @@
 // The rule keeps one-pixel strokes visible instead of averaging them away: each target pixel
 // covers a block of source pixels; the colour that fills the block's neighbourhood (the block
 // and the eight around it) counts as the background there, and the pixel shows the commonest
-// other colour in its block, or that background when the block holds nothing else. A stroke over
+// other colour in its block when it covers as many pixels as a line across the block would, or
+// that background otherwise. A stroke that crosses a block shows in it; one that only grazes
+// its corner does not, which keeps the strokes of small digits apart. A stroke over
 // a fill survives as well as a stroke over the screen's background, and a thick stroke stays
 // whole. Every colour shown is one the source shows (colour 0 as the background colour).
 #pragma once
@@ -21,8 +23,8 @@ struct cell_area {
 
 // The largest area of whole cells, centred in a terminal of columns x lines, that shows the
 // 640 x 480 screen in its 4:3 shape, taking a cell to be twice as tall as it is wide; never more
-// cells than the screen has pixels across, nor more rows than half its pixels down.
-cell_area picture_area(int columns, int lines);
+// cells than the screen has pixels for, at dots_across x dots_down pixels a cell.
+cell_area picture_area(int columns, int lines, int dots_across, int dots_down);
 
 struct source_picture {
   const uint8_t* pixels;  // colour numbers, row by row
