@@ -50,8 +50,9 @@ constexpr short terminal_color_of[dark_color_count] = {COLOR_BLACK,  COLOR_BLUE,
                                                        COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                        COLOR_YELLOW, COLOR_WHITE};
 constexpr uint8_t message_color = 7;
-// Names the way of drawing graphics when the terminal's own is not the one wanted.
-constexpr const char* graphics_variable = "VQ_TERMINAL_GRAPHICS";
+// Names the characters that draw graphics in cells, for a terminal whose font lacks the ones
+// chosen for it.
+constexpr const char* cells_variable = "VQ_TERMINAL_CELLS";
 
 constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -548,7 +549,7 @@ const presenter* open_terminal_presenter() {
   if (tcgetattr(STDIN_FILENO, &t.found_modes) != 0) return nullptr;
   std::setlocale(LC_CTYPE, "");
   t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const char* asked = std::getenv(graphics_variable);
+  const char* asked = std::getenv(cells_variable);
   t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
 
   t.screen = newterm(nullptr, stdout, stdin);
