@@ -68,8 +68,9 @@ tmux_ send-keys -t vq "stty -g > $work/before; \
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; stty -g > $work/after; clear" Enter
 
-# Title screen: the picture in half blocks on light cyan (the terminal's bright cyan, 106).
-title_shown() { shows_sgr 106 && screen | grep -q '▀'; }
+# Title screen: the picture in braille cells (U+2800 to U+28FF, bytes E2 A0 80 to E2 A3 BF) on
+# light cyan (the terminal's bright cyan, 106).
+title_shown() { shows_sgr 106 && screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 wait_for "the title screen" title_shown
 [[ $(pane '#{alternate_on}') == 1 ]] || fail "the program is not on the alternate screen"
 sleep 2.5 # the title waits two seconds before it takes a key
@@ -82,10 +83,10 @@ wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
 
 # Too small a terminal shows what size is needed; what is typed meanwhile is not lost.
 tmux_ resize-window -t vq -x 70 -y 20
-wait_for "the too-small message" screen_has "Needed: 80 x 25"
+wait_for "the too-small message" screen_has "Needed: 80 x 24"
 tmux_ send-keys -t vq 0 Enter
 sleep 1
-screen_has "Needed: 80 x 25" || fail "the message went away in a terminal too small"
+screen_has "Needed: 80 x 24" || fail "the message went away in a terminal too small"
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
 tmux_ send-keys -t vq n

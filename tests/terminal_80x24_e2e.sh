@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The whole use in a terminal of 80 x 24, the size most terminals open at: the real program in a
+# private tmux server with no display, driven by send-keys and read back with capture-pane. The
+# title in braille cells; the prompt with the time warning, every line where the console puts
+# it, the closing line on row 21; a one-minute run whose units digit, read from ten seconds of
+# the terminal's cells, shows ten pictures that differ in at least 15 % of their ink; ESC, exit
+# code 2. A terminal one column narrower holds the program with the size it needs.
+# Usage: terminal_80x24_e2e.sh <vestrel-quadrin binary> [work directory]
+set -euo pipefail
+export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
+
+program=$(realpath "$1")
+work=${2:-$(mktemp -d)}
+here=$(dirname "$(realpath "$0")")
+rm -rf "$work"
+mkdir -p "$work"
+
+command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is missing (tools/deps/test.txt lists it)"; exit 1; }
+
+columns=80 lines=24
+# The picture is the largest 4:3 area: 64 x 24 cells from column 8, 10 x 20 of its pixels a
+# cell. The cells wholly inside the units digit's place (x 386 to 412) are its columns 39 and
+# 40; the readout (y 290 to 360) meets its rows 14 to 18.
+units_column=$((8 + 39)) units_width=2 readout_row=14 readout_rows=5
+
+socket="vq-80x24-$$"
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() { tmux_ kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+screen() { tmux_ capture-pane -p -N -t vq; }
+screen_with_colours() { tmux_ capture-pane -p -e -t vq; }
+cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
+row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
+screen_has() { screen | grep -qF "$1"; }
+shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
+# Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
+braille_shown() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+pane() { tmux_ display -p -t vq "$1"; }
+
+# Waits up to 20 s for a condition, since a sanitizer build starts slowly.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+  screen
+  return 1
+}
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
+  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+  "bash --norc --noprofile"
+tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
+echo \$? > $work/exit; clear" Enter
+
+title_shown() { shows_sgr 106 && braille_shown; }
+wait_for "the title screen in braille on light cyan" title_shown
+screen >"$work/title.txt"
+sleep 2.5 # the title waits two seconds before it takes a key
+tmux_ send-keys -t vq x
+
+# The prompt, rows and columns 0-based; the text screen's first 24 rows fill the terminal.
+wait_for "the minutes question" row_has 1 35 "MINUTES: "
+tmux_ send-keys -t vq 1 Enter
+wait_for "the flashing question" row_has 4 25 "Enable flashing clock ticks? "
+tmux_ send-keys -t vq n
+wait_for "the warning question" row_has 6 29 "Enable time warning? "
+tmux_ send-keys -t vq y
+wait_for "the warning's minutes" screen_has "At how many minutes? "
+tmux_ send-keys -t vq 1 Enter
+wait_for "the closing line" screen_has "PRESS A KEY TO BEGIN"
+screen >"$work/prompt.txt"
+expect_cells() {
+  row_has "$@" || fail "row $1, column $2: '$(cells "$1" "$2" "${#3}")', not '$3'"
+}
+expect_cells 1 35 "MINUTES: 1"
+expect_cells 4 25 "Enable flashing clock ticks? n"
+expect_cells 6 29 "Enable time warning? y"
+expect_cells 7 29 "At how many minutes? 1"
+expect_cells 20 29 "PRESS A KEY TO BEGIN"
+[[ $(screen | grep -c '[^ ]') == 5 ]] || fail "lines other than the prompt's: $(screen | grep -n '[^ ]')"
+[[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
+
+# The countdown screen on white (107), the readout in light red (91) braille.
+tmux_ send-keys -t vq Space
+wait_for "the countdown screen" shows_sgr 107
+readout_in_red() {
+  screen_with_colours | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
+    grep -q $'\e\\[91m'
+}
+wait_for "the readout in light red" readout_in_red
+
+# Ten seconds of the units digit, each picture taken once it has stood still for a moment (an
+# update may reach the terminal in more than one write).
+units() {
+  local line
+  screen | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
+    while IFS= read -r line; do printf '%s\n' "${line:units_column:units_width}"; done
+}
+pictures=() last="" previous=""
+deadline=$((SECONDS + 40))
+while ((SECONDS < deadline)); do
+  now=$(units)
+  if [[ $now == "$previous" && $now != "$last" ]]; then
+    pictures+=("$work/units-${#pictures[@]}.txt")
+    printf '%s\n' "$now" >"${pictures[-1]}"
+    last=$now
+    ((${#pictures[@]} < 10)) || break
+  fi
+  previous=$now
+  sleep 0.05
+done
+screen >"$work/countdown.txt"
+if ((${#pictures[@]} < 10)); then
+  fail "only ${#pictures[@]} pictures of the units digit in 40 s"
+elif ! python3 "$here/cell_digits.py" "${pictures[@]}"; then
+  fail "the units digit's pictures are too close to tell apart"
+fi
+
+# One column short, the program holds with the size it needs, and goes on when it has it.
+tmux_ resize-window -t vq -x $((columns - 1)) -y "$lines"
+wait_for "the too-small message" screen_has "Needed: 80 x 24"
+tmux_ resize-window -t vq -x "$columns" -y "$lines"
+wait_for "the countdown screen again" shows_sgr 107
+
+tmux_ send-keys -t vq Escape
+wait_for "the program to end" test -s "$work/exit"
+[[ $(cat "$work/exit") == 2 ]] || fail "exit code $(cat "$work/exit"), not 2"
+
+if ((failures > 0)); then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "terminal at 80 x 24: all checks passed"
