@@ -13,7 +13,9 @@ mkdir -p "$work"
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 
 columns=100 lines=31
-socket="vq-faults-$$"
+# Each start has a server of its own, so that none meets the last one shutting down.
+starts=0
+socket="vq-faults-$$-$starts"
 tmux_() { tmux -L "$socket" "$@"; }
 cleanup() { tmux_ kill-server 2>/dev/null || true; }
 trap cleanup EXIT
@@ -34,7 +36,8 @@ screen() { tmux_ capture-pane -p -N -t vq 2>/dev/null; }
 pane() { tmux_ display -p -t vq "$1"; }
 shows() { screen | grep -qF -- "$1"; }
 shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -q $'\e\\['"$1"'m'; }
-graphics_shown() { screen | grep -q '[▀▄█]'; }
+# Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
+graphics_shown() { screen | LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]'; }
 ended() { [[ -s $work/exit ]]; }
 
 # Waits up to 20 s, since a sanitizer build starts slowly.
@@ -54,6 +57,8 @@ wait_for() {
 # (a dead pane would show tmux's own cursor state, not the one the program left).
 start() {
   cleanup
+  starts=$((starts + 1))
+  socket="vq-faults-$$-$starts"
   rm -f "$work"/{before,after,exit,stderr}
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
     tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
