@@ -2,10 +2,11 @@
 # What the program costs while a run counts in a terminal: the real program inside a private
 # tmux server with no display, driven by send-keys through the title and the prompt to a
 # 10-minute run, then measured from /proc for a while. Prints, for two terminal sizes and with
-# the flashing square off and on: CPU time as a share of one core (target at most 0.5 %), wake-ups
-# per second of the whole process, all threads (voluntary context switches; target at most 3;
-# the involuntary ones beside them depend on the machine's load), and the bytes written to the
-# terminal per second.
+# the flashing square off and on: CPU time as a share of one core, wake-ups per second of the
+# whole process, all threads (voluntary context switches; the involuntary ones beside them
+# depend on the machine's load), and the bytes written to the terminal per second. The targets
+# hold at 80 x 24, the smallest terminal: CPU at most 0.1 %, 1 wake-up a second (the new
+# second), at most 400 bytes a second with the square off; 160 x 60 shows how the cost grows.
 # Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 # BENCH_ENV adds to the program's environment, e.g. BENCH_ENV=SDL_AUDIODRIVER=dummy to count
 # the cost of an audio device where there is none.
@@ -42,7 +43,7 @@ sample() {
 }
 
 measure() {
-  local columns=$1 lines=$2 flash=$3
+  local columns=$1 lines=$2 flash=$3 judged=$4
   if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
   socket="vq-bench-$$-$columns-$flash"
   env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
@@ -66,18 +67,14 @@ measure() {
   read -r cpu1 vol1 invol1 bytes1 <<<"$after"
   awk -v size="${columns} x ${lines}" -v flash="$flash" -v s="$seconds" \
     -v cpu=$((cpu1 - cpu0)) -v vol=$((vol1 - vol0)) -v invol=$((invol1 - invol0)) \
-    -v bytes=$((bytes1 - bytes0)) 'BEGIN {
+    -v bytes=$((bytes1 - bytes0)) -v judged="$judged" 'BEGIN {
       share = cpu / (s * 1e9) * 100; wakes = vol / s
       printf "%-9s  flash %s  CPU %5.3f %%  wake-ups %4.2f/s (involuntary %4.2f/s)  %7.0f bytes/s  %s\n",
         size, flash, share, wakes, invol / s, bytes / s,
-        (share <= 0.5 && wakes <= 3) ? "within targets" : "OVER TARGET"
+        judged == "n" ? "" : (share <= 0.1 && wakes <= 1.05 && (flash == "y" || bytes / s <= 400)) ? "within targets" : "OVER TARGET"
     }'
 }
 
 echo "terminal presenter, ${seconds} s of a counting run each:"
-for size in "80 25" "160 60"; do
-  for flash in n y; do
-    # shellcheck disable=SC2086
-    measure $size "$flash"
-  done
-done
+for flash in n y; do measure 80 24 "$flash" y; done
+for flash in n y; do measure 160 60 "$flash" n; done
