@@ -1,11 +1,18 @@
 // The program in a text terminal, through ncurses, for machines without a display.
 //
 // Text mode shows the 80 x 25 cells centred, in the terminal's 16 colours, with its blink and
-// cursor; graphics mode shows the screen shrunk to the largest 4:3 area in half-block cells.
-// A terminal smaller than 80 x 25 shows what size is needed until it grows. Keys come decoded
-// from the terminal's bytes; sound goes through SDL audio, or rings the terminal's bell at the
-// start of each cue when there is no audio device. Whichever way the program ends, suspends or
-// loses its terminal, the terminal is left as it was found.
+// cursor; in 24 lines the view follows the cursor. Graphics mode shows the screen shrunk to the
+// largest 4:3 area in cells (braille where the terminal can show it). A terminal smaller than
+// 80 x 24 shows what size is needed until it grows. Keys come decoded from the terminal's bytes;
+// sound goes through SDL audio, or rings the terminal's bell at the start of each cue when there
+// is no audio device. Whichever way the program ends, suspends or loses its terminal, the
+// terminal is left as it was found.
+//
+// The parts: terminal_look (the cells' colours and characters), terminal_cells and
+// terminal_scale (the graphics screen in cells), terminal_layout (where the text screen
+// stands), terminal_screen (all of it drawn through ncurses), terminal_modes (the terminal's
+// modes and signals) and terminal_keys (its bytes as the PC's key codes); this presenter joins
+// them to the machine's waits, speaker and ending.
 #pragma once
 
 #include "presenter.h"

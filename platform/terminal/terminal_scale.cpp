@@ -120,19 +120,21 @@ void downscale(const source_picture& source, scaled_picture& target, int width, 
   compute(source, target, 0, 0, width - 1, height - 1);
 }
 
-void downscale_changed(const source_picture& source, scaled_picture& target, int x0, int y0, int x1,
-                       int y1) {
+target_box downscale_changed(const source_picture& source, scaled_picture& target, int x0, int y0,
+                             int x1, int y1) {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, source.width - 1);
   y1 = std::min(y1, source.height - 1);
-  if (target.width <= 0 || target.height <= 0 || x0 > x1 || y0 > y1) return;
+  if (target.width <= 0 || target.height <= 0 || x0 > x1 || y0 > y1) return {0, 0, -1, -1};
   // A block's change also moves the background its neighbours see.
-  const int tx0 = std::max(block_of(x0, source.width, target.width) - 1, 0);
-  const int ty0 = std::max(block_of(y0, source.height, target.height) - 1, 0);
-  const int tx1 = std::min(block_of(x1, source.width, target.width) + 1, target.width - 1);
-  const int ty1 = std::min(block_of(y1, source.height, target.height) + 1, target.height - 1);
-  compute(source, target, tx0, ty0, tx1, ty1);
+  const target_box box = {
+      std::max(block_of(x0, source.width, target.width) - 1, 0),
+      std::max(block_of(y0, source.height, target.height) - 1, 0),
+      std::min(block_of(x1, source.width, target.width) + 1, target.width - 1),
+      std::min(block_of(y1, source.height, target.height) + 1, target.height - 1)};
+  compute(source, target, box.x0, box.y0, box.x1, box.y1);
+  return box;
 }
 
 }  // namespace pc

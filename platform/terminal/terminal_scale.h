@@ -41,9 +41,14 @@ struct scaled_picture {
 // Sizes the target to width x height and computes every pixel of it.
 void downscale(const source_picture& source, scaled_picture& target, int width, int height);
 
+// Target pixels from (x0, y0) to (x1, y1), corners included; empty when x0 > x1.
+struct target_box {
+  int x0, y0, x1, y1;
+};
+
 // Recomputes only the target pixels that a change of the source pixels from (x0, y0) to
-// (x1, y1) can alter, with the same result as downscale.
-void downscale_changed(const source_picture& source, scaled_picture& target, int x0, int y0, int x1,
-                       int y1);
+// (x1, y1) can alter, with the same result as downscale; says which it recomputed.
+target_box downscale_changed(const source_picture& source, scaled_picture& target, int x0, int y0,
+                             int x1, int y1);
 
 }  // namespace pc

@@ -1,0 +1,160 @@
+#include "terminal_modes.h"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <fcntl.h>
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr size_t emergency_capacity = 256;
+constexpr size_t read_chunk = 256;
+
+int signal_pipe[2] = {-1, -1};
+struct sigaction previous_actions[NSIG] = {};
+
+// Written from a signal handler, so kept in plain memory.
+char emergency_bytes[emergency_capacity];
+size_t emergency_length = 0;
+termios emergency_modes{};
+volatile std::sig_atomic_t emergency_armed = 0;
+
+void on_own_signal(int signal_number) {
+  const int saved_errno = errno;
+  const auto byte = static_cast<char>(signal_number);
+  [[maybe_unused]] const ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void on_fatal_signal(int signal_number) {
+  if (emergency_armed) {
+    [[maybe_unused]] const ssize_t ignored =
+        write(STDOUT_FILENO, emergency_bytes, emergency_length);
+    tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
+    emergency_armed = 0;
+  }
+  sigaction(signal_number, &previous_actions[signal_number], nullptr);
+  // A fault comes back by itself when the handler returns; the others must be raised again.
+  if (signal_number == SIGQUIT || signal_number == SIGABRT) raise(signal_number);
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, &previous_actions[signal_number]);
+}
+
+void restore_handler(int signal_number) {
+  sigaction(signal_number, &previous_actions[signal_number], nullptr);
+}
+
+}  // namespace
+
+bool capability(const char* name, std::string& out) {
+  const char* s = tigetstr(name);
+  // terminfo's own mark for "not a string capability" is the address -1.
+  const auto* not_a_string =
+      reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+  if (s == nullptr || s == not_a_string) return false;
+  out = s;
+  return true;
+}
+
+void set_key_modes() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VINTR] = _POSIX_VDISABLE;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  def_prog_mode();
+}
+
+int install_own_signal_handlers() {
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    signal_pipe[0] = signal_pipe[1] = -1;
+  }
+  if (signal_pipe[0] >= 0) {
+    for (int s : own_signals) install_handler(s, on_own_signal);
+  }
+  return signal_pipe[0];
+}
+
+own_signals_seen take_own_signals() {
+  own_signals_seen seen = {false, false, false};
+  char bytes[read_chunk];
+  ssize_t n;
+  while ((n = read(signal_pipe[0], bytes, sizeof bytes)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == SIGTSTP) seen.suspend = true;
+      if (bytes[i] == SIGCONT) seen.continued = true;
+      seen.any = true;
+    }
+  }
+  return seen;
+}
+
+void drop_own_signals() {
+  char bytes[read_chunk];
+  while (read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void arm_emergency_restore(const termios& found_modes) {
+  std::string bytes, part;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    if (capability(name, part)) bytes += part;
+  }
+  emergency_length = std::min(bytes.size(), emergency_capacity);
+  std::memcpy(emergency_bytes, bytes.data(), emergency_length);
+  emergency_modes = found_modes;
+  emergency_armed = 1;
+  for (int s : fatal_signals) install_handler(s, on_fatal_signal);
+}
+
+void restore_signal_handlers() {
+  emergency_armed = 0;
+  for (int s : own_signals) restore_handler(s);
+  for (int s : fatal_signals) restore_handler(s);
+}
+
+void stop_as_suspended() {
+  endwin();
+  struct sigaction stop = {}, own = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &own);
+  raise(SIGTSTP);
+  // raise returns once the shell continues the program.
+  // cppcheck-suppress unreachableCode
+  sigaction(SIGTSTP, &own, nullptr);
+}
+
+void return_to_alternate_screen() {
+  std::string alternate_screen;
+  if (capability("smcup", alternate_screen)) {
+    [[maybe_unused]] const ssize_t ignored =
+        write(STDOUT_FILENO, alternate_screen.data(), alternate_screen.size());
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,46 @@
+// The terminal's modes and the signals around it: the raw key modes the program reads in, the
+// signals it handles itself (a resize, the suspend key, a continue) turned into bytes on a pipe
+// that the waits watch, the way back to the terminal as it was found even from a fatal signal,
+// and a stop the way the suspend key means.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+namespace pc {
+
+// A terminfo string capability of the terminal ncurses has set up.
+bool capability(const char* name, std::string& out);
+
+// Raw keys, except that the suspend key still suspends; Ctrl-C and the rest come as keys. The
+// modes become ncurses' program modes.
+void set_key_modes();
+
+// Installs the handlers of the program's own signals; the end of their pipe to watch for their
+// bytes, or -1 when there is no pipe for them.
+int install_own_signal_handlers();
+
+struct own_signals_seen {
+  bool any, suspend, continued;
+};
+// Takes the bytes of the signals that came since the last look.
+own_signals_seen take_own_signals();
+// Drops whatever came meanwhile, as after a stop.
+void drop_own_signals();
+
+// From now on a fatal signal writes the bytes that put the terminal back (attributes, cursor,
+// main screen) and the modes it was found in, before the process dies.
+void arm_emergency_restore(const termios& found_modes);
+
+// Undoes the handlers and the emergency restore, for when the terminal is given back.
+void restore_signal_handlers();
+
+// Stops the process as the suspend key would, the terminal as it was found while stopped;
+// returns when the process is continued.
+void stop_as_suspended();
+
+// After a stop that was not the program's own, the terminal may be back on its main screen.
+void return_to_alternate_screen();
+
+}  // namespace pc

@@ -1,0 +1,141 @@
+#include "terminal_screen.h"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "terminal_look.h"
+#include "terminal_scale.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t message_color = 7;
+constexpr terminal_look blank_look = {U' ', 0, 0, false, false};
+
+struct screen_state {
+  int colors = dark_color_count;
+  int columns = 0, lines = 0;
+  std::vector<terminal_look> shown;  // what each cell was last given
+  int cursor_state = -1;
+  scaled_picture scaled;
+};
+
+screen_state s;
+
+// Colour pairs are numbered background x colours + foreground, in the terminal's colours; pair
+// 0, black on black, is the terminal's default as far as this program is concerned.
+short pair_number(int foreground, int background) {
+  return static_cast<short>(background * s.colors + foreground);
+}
+
+void put_cell(int y, int x, const terminal_look& look) {
+  if (y < 0 || x < 0 || y >= s.lines || x >= s.columns) return;
+  terminal_look& shown = s.shown[static_cast<size_t>(y) * s.columns + x];
+  if (shown == look) return;
+  shown = look;
+  const wchar_t text[2] = {static_cast<wchar_t>(look.character), L'\0'};
+  const attr_t attributes = (look.bold ? A_BOLD : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL);
+  cchar_t c{};
+  setcchar(&c, text, attributes, pair_number(look.foreground, look.background), nullptr);
+  mvadd_wch(y, x, &c);
+}
+
+void show_cursor(bool visible) {
+  const int state = visible ? 1 : 0;
+  if (state == s.cursor_state) return;
+  s.cursor_state = state;
+  curs_set(state);
+}
+
+}  // namespace
+
+void set_up_screen_colors(int colors) {
+  s.colors = colors;
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int background = 0; background < colors; ++background) {
+    for (int foreground = 0; foreground < colors; ++foreground) {
+      if (foreground == 0 && background == 0) continue;
+      init_pair(pair_number(foreground, background), static_cast<short>(foreground),
+                static_cast<short>(background));
+    }
+  }
+}
+
+void clear_screen(int columns, int lines, bool unknown) {
+  erase();
+  if (unknown) clearok(curscr, TRUE);
+  s.columns = columns;
+  s.lines = lines;
+  s.shown.assign(static_cast<size_t>(columns) * lines, blank_look);
+}
+
+void draw_message() {
+  const std::string needed = std::to_string(least_columns) + " x " + std::to_string(least_lines);
+  const std::string now = std::to_string(s.columns) + " x " + std::to_string(s.lines);
+  const std::string message[] = {"The terminal is too small.", "Needed: " + needed, "Now: " + now,
+                                 "Enlarge it to go on,", "or press Ctrl-C to quit."};
+  const int count = static_cast<int>(std::size(message));
+  const int top = std::max(0, (s.lines - count) / 2);
+  for (int i = 0; i < count && top + i < s.lines; ++i) {
+    const std::string& line = message[i];
+    const int length = std::min(static_cast<int>(line.size()), s.columns);
+    const int left = (s.columns - length) / 2;
+    for (int j = 0; j < length; ++j) {
+      put_cell(top + i, left + j,
+               look_of(static_cast<unsigned char>(line[j]), message_color, 0, false, s.colors));
+    }
+  }
+  show_cursor(false);
+}
+
+void draw_text(const machine& m, const text_view& view, int cursor_row, bool unicode) {
+  for (int row = 0; row < view.rows; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
+      put_cell(view.top + row, view.left + column,
+               text_cell_look(m.cells[view.first_row + row][column], unicode, s.colors));
+    }
+  }
+  const int column = std::clamp(m.cursor_column, 0, text_columns - 1);
+  show_cursor(m.cursor_visible);
+  move(view.top + cursor_row - view.first_row, view.left + column);
+}
+
+void draw_cells(const machine& m, cell_style style, bool whole) {
+  show_cursor(false);
+  const dots_per_cell dots = dots_of(style);
+  const cell_area area = picture_area(s.columns, s.lines, dots.across, dots.down);
+  const int dots_across = area.columns * dots.across, dots_down = area.rows * dots.down;
+  const source_picture source{&m.framebuffer[0][0], screen_width, screen_height,
+                              m.background_color};
+  const dirty_box changed = take_dirty_box();
+  // The cells whose dots were shrunk again; only those can look different.
+  target_box redone = {0, 0, dots_across - 1, dots_down - 1};
+  if (whole || s.scaled.width != dots_across || s.scaled.height != dots_down) {
+    downscale(source, s.scaled, dots_across, dots_down);
+  } else if (!changed.empty()) {
+    redone = downscale_changed(source, s.scaled, changed.x0, changed.y0, changed.x1, changed.y1);
+  } else {
+    redone = {0, 0, -1, -1};
+  }
+  if (redone.x0 > redone.x1 || redone.y0 > redone.y1) return;
+  const bool bright_backgrounds = s.colors == bright_color_count;
+  for (int row = redone.y0 / dots.down; row <= redone.y1 / dots.down; ++row) {
+    for (int column = redone.x0 / dots.across; column <= redone.x1 / dots.across; ++column) {
+      const picture_cell cell =
+          cell_of(style, s.scaled, column, row, m.background_color, bright_backgrounds);
+      put_cell(area.top + row, area.left + column, picture_cell_look(cell, s.colors));
+    }
+  }
+}
+
+void forget_cursor() {
+  s.cursor_state = -1;
+}
+
+}  // namespace pc
