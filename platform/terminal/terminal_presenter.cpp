@@ -168,15 +168,15 @@ void read_keys(bool held, wait_report& report) {
   if (n < 0) return;
   std::vector<uint8_t> codes;
   decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
-  bool second_code = false;
+  bool is_second_code = false;
   for (uint8_t code : codes) {
-    if (held && code == key_ctrl_c && !second_code) {
+    if (held && code == key_ctrl_c && !is_second_code) {
       report.end = end_request::interrupted;
     } else {
       push_key(code);
       report.keys = true;
     }
-    second_code = code == 0 && !second_code;
+    is_second_code = code == 0 && !is_second_code;
   }
 }
 
