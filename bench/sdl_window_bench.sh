@@ -31,8 +31,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_T
 cmake --build "$build" -j"$(nproc)" --target vestrel-quadrin >/dev/null
 c++ -O2 -std=c++20 "$root/bench/damage_watch.cpp" -lXdamage -lXfixes -lX11 -o "$build/damage_watch"
 read -ra sdl_flags <<<"$(pkg-config --cflags --libs sdl2)"
-c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/sdl" -I"$root/platform" \
-  "$build/platform/sdl/libplatform_sdl.a" "$build/platform/libplatform.a" \
+c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/speaker" -I"$root/platform" \
+  "$build/platform/speaker/libplatform_speaker.a" "$build/platform/libplatform.a" \
   "${sdl_flags[@]}" -o "$build/speaker_latency"
 program=$build/vestrel-quadrin
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdl_speaker.h"
+#include "speaker.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void print(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const double open_ms = timed([] {
-    if (!pc::sdl_speaker_open()) {
+    if (!pc::speaker_open()) {
       std::printf("no audio device\n");
       std::exit(0);
     }
@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
   std::vector<double> first, change, stop;
   for (int i = 0; i < rounds; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the device closes
-    first.push_back(timed([] { pc::sdl_speaker_set(440); }));
+    first.push_back(timed([] { pc::speaker_set(440); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    change.push_back(timed([] { pc::sdl_speaker_set(660); }));
+    change.push_back(timed([] { pc::speaker_set(660); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    stop.push_back(timed([] { pc::sdl_speaker_set(0); }));
+    stop.push_back(timed([] { pc::speaker_set(0); }));
   }
   print("first tone after a silence (opens):", first);
   print("change of tone:", change);
   print("silence:", stop);
-  pc::sdl_speaker_close();
+  pc::speaker_close();
 }

@@ -16,7 +16,7 @@
 #include "machine.h"
 #include "sdl_keys.h"
 #include "sdl_screen.h"
-#include "sdl_speaker.h"
+#include "speaker.h"
 #include "system.h"
 #include "termination.h"
 #include "window_fit.h"
@@ -190,7 +190,7 @@ void show(int64_t now) {
 void end_bell_if_due(int64_t now) {
   if (state.bell_end_ms == 0 || now < state.bell_end_ms) return;
   state.bell_end_ms = 0;
-  sdl_speaker_set(state.program_hz);
+  speaker_set(state.program_hz);
 }
 
 void toggle_fullscreen() {
@@ -291,12 +291,12 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
 
 void sdl_speaker(uint16_t hz) {
   state.program_hz = hz;
-  if (state.bell_end_ms == 0) sdl_speaker_set(hz);
+  if (state.bell_end_ms == 0) speaker_set(hz);
 }
 
 void sdl_bell() {
   if (!state.has_sound) return;
-  sdl_speaker_set(bell_hz);
+  speaker_set(bell_hz);
   state.bell_end_ms = system_steady_ms() + bell_length_ms;
 }
 
@@ -344,11 +344,11 @@ void stop_watcher() {
 // The window goes first: closing an audio device can take a sound server a moment.
 [[noreturn]] void sdl_finish(int code) {
   state.bell_end_ms = 0;
-  if (state.has_sound) sdl_speaker_set(0);
+  if (state.has_sound) speaker_set(0);
   stop_watcher();
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
-  if (state.has_sound) sdl_speaker_close();
+  if (state.has_sound) speaker_close();
   state.has_sound = false;
   SDL_Quit();
   std::exit(code);
@@ -439,7 +439,7 @@ const presenter* open_sdl_presenter(bool windowed) {
   if (state.termination_event != static_cast<Uint32>(-1) && state.watcher_stop_fd >= 0) {
     state.watcher = SDL_CreateThread(watch_descriptors, "watcher", nullptr);
   }
-  state.has_sound = sdl_speaker_open();
+  state.has_sound = speaker_open();
   return &sdl;
 }
 

@@ -21,7 +21,7 @@
 #include "clock_watch.h"
 #include "machine.h"
 #include "pc_keys.h"
-#include "sdl_speaker.h"
+#include "speaker.h"
 #include "terminal_cells.h"
 #include "terminal_keys.h"
 #include "terminal_layout.h"
@@ -140,9 +140,9 @@ void present() {
 void handle_own_signals() {
   const own_signals_seen seen = take_own_signals();
   if (seen.suspend) {
-    sdl_speaker_set(0);
+    speaker_set(0);
     stop_as_suspended();
-    sdl_speaker_set(t.speaker_hz);
+    speaker_set(t.speaker_hz);
     drop_own_signals();
   }
   if (!seen.any) return;
@@ -217,7 +217,7 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
   for (;;) {
     const bool held = too_small();
     if (held != silenced) {
-      sdl_speaker_set(held ? 0 : t.speaker_hz);
+      speaker_set(held ? 0 : t.speaker_hz);
       silenced = held;
     }
     enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
@@ -255,7 +255,7 @@ void speaker(uint16_t hz) {
   if (!t.open) return;
   const int64_t now = monotonic_ms();
   if (t.audio) {
-    sdl_speaker_set(hz);
+    speaker_set(hz);
   } else if (hz != 0 && t.speaker_hz == 0 && now - t.silent_since_ms >= cue_gap_ms) {
     beep();
   }
@@ -270,8 +270,8 @@ void bell() {
 void give_back_terminal() {
   if (!t.open) return;
   t.open = false;
-  sdl_speaker_set(0);
-  sdl_speaker_close();
+  speaker_set(0);
+  speaker_close();
   endwin();
   restore_signal_handlers();
 }
@@ -325,7 +325,7 @@ const presenter* open_terminal_presenter() {
   if (!exit_hook) exit_hook = std::atexit(give_back_terminal) == 0;
 
   if (t.clock_watch_fd < 0) t.clock_watch_fd = open_clock_watch();
-  t.audio = sdl_speaker_open();
+  t.audio = speaker_open();
   t.open = true;
   t.repaint_all = true;
   t.screen_unknown = true;

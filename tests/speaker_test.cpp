@@ -1,4 +1,4 @@
-#include "sdl_speaker.h"
+#include "speaker.h"
 
 #include <gtest/gtest.h>
 

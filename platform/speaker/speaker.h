@@ -14,11 +14,11 @@
 namespace pc {
 
 // False when there is no audio device: silence from then on.
-bool sdl_speaker_open();
+bool speaker_open();
 // The speaker's frequency in hertz; 0 is silence. Below 19 Hz (but not 0) nothing changes.
-void sdl_speaker_set(uint16_t hz);
+void speaker_set(uint16_t hz);
 // Fades out, then closes the device for good.
-void sdl_speaker_close();
+void speaker_close();
 
 // The generator itself, apart from the device.
 struct square_wave {

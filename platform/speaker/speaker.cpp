@@ -1,4 +1,4 @@
-#include "sdl_speaker.h"
+#include "speaker.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -157,7 +157,7 @@ bool square_wave_silent(const square_wave& w) {
   return w.hz == 0 && w.level == 0;
 }
 
-bool sdl_speaker_open() {
+bool speaker_open() {
   std::lock_guard<std::mutex> held(speaker.lock);
   if (speaker.available) return true;
   if (SDL_getenv(audio_driver_variable) != nullptr) {
@@ -182,7 +182,7 @@ bool sdl_speaker_open() {
   return speaker.available;
 }
 
-void sdl_speaker_set(uint16_t hz) {
+void speaker_set(uint16_t hz) {
   std::lock_guard<std::mutex> held(speaker.lock);
   if (!speaker.available || (hz != 0 && hz < lowest_sound_hz)) return;
   if (hz == 0) {
@@ -203,8 +203,8 @@ void sdl_speaker_set(uint16_t hz) {
   speaker.quiet = false;
 }
 
-void sdl_speaker_close() {
-  sdl_speaker_set(0);
+void speaker_close() {
+  speaker_set(0);
   {
     std::lock_guard<std::mutex> held(speaker.lock);
     if (!speaker.available) return;
