@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -185,20 +186,23 @@ TEST(SdlScreen, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
   }
 }
 
-TEST(SdlScreen, FontIsBuiltFromSpleenInThePcCharacterSet) {
-  const auto blank = [](int c) {
-    for (uint8_t row : pc::console_font_glyphs[c]) {
-      if (row != 0) return false;
-    }
-    return true;
-  };
+std::vector<uint8_t> glyph_of(int c) {
+  return {std::begin(pc::console_font_glyphs[c]), std::end(pc::console_font_glyphs[c])};
+}
+
+bool blank(int c) {
+  for (uint8_t row : pc::console_font_glyphs[c]) {
+    if (row != 0) return false;
+  }
+  return true;
+}
+
+TEST(SdlScreen, FontIsBuiltInThePcCharacterSet) {
   EXPECT_TRUE(blank(0));
   EXPECT_TRUE(blank(' '));
+  EXPECT_TRUE(blank(255));
   for (int c = '!'; c <= '~'; ++c) EXPECT_FALSE(blank(c)) << static_cast<char>(c);
-  EXPECT_NE(std::vector<uint8_t>(std::begin(pc::console_font_glyphs['l']),
-                                 std::end(pc::console_font_glyphs['l'])),
-            std::vector<uint8_t>(std::begin(pc::console_font_glyphs['I']),
-                                 std::end(pc::console_font_glyphs['I'])));
+  EXPECT_NE(glyph_of('l'), glyph_of('I'));
   // Byte 196 is the horizontal box line: found through the font's Unicode table, it is one row
   // of full width.
   EXPECT_EQ(pc::cp437_to_unicode(196), U'\u2500');
@@ -206,6 +210,24 @@ TEST(SdlScreen, FontIsBuiltFromSpleenInThePcCharacterSet) {
   for (uint8_t row : pc::console_font_glyphs[196]) full_rows += row == 0xFF;
   EXPECT_GE(full_rows, 1);
   EXPECT_EQ(pc::cp437_to_unicode(130), U'\u00E9');
+}
+
+TEST(SdlScreen, EveryByteOfThePcSetHasAGlyphOfItsOwn) {
+  // Bytes a font lacks would all show its one replacement glyph, and a font that draws the double
+  // box lines as single ones would give two bytes one glyph: either way two bytes look alike.
+  // Both fonts draw byte 249 (bullet operator) and byte 250 (middle dot) as the same dot.
+  std::map<std::vector<uint8_t>, int> first_with;
+  for (int c = 1; c < 255; ++c) {
+    if (c == ' ') continue;
+    EXPECT_FALSE(blank(c)) << c;
+    const auto [first, fresh] = first_with.emplace(glyph_of(c), c);
+    if (!fresh && !(first->second == 249 && c == 250)) {
+      ADD_FAILURE() << "byte " << c << " looks like byte " << first->second;
+    }
+  }
+  EXPECT_NE(glyph_of(27), glyph_of(4))
+      << "ESC typed ahead shows the PC's left arrow, not a diamond";
+  EXPECT_NE(glyph_of(205), glyph_of(196)) << "the double horizontal line is double";
 }
 
 }  // namespace
