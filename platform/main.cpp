@@ -57,8 +57,8 @@ Full documentation: man vestrel-quadrin
 
 constexpr char licence_text[] =
     "Copyright 2026 The Vestrel Quadrin developers; free software under the MIT licence.\n"
-    "The Hershey and Spleen fonts built into it keep their own terms; all three are in\n" VQ_DOC_DIR
-    "/copyright.\n";
+    "The Hershey, Spleen and Terminus fonts built into it keep their own terms;\n"
+    "all the licences are in " VQ_DOC_DIR "/copyright.\n";
 
 pc::screen_facts screen_facts_now() {
   return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), isatty(STDIN_FILENO) == 1,

@@ -1,6 +1,6 @@
 // The text screen's font, built into the program from Debian's Spleen 8x16 console font, with
 // Terminus Font 8x16 drawing the characters Spleen lacks: one 8 x 16 glyph for each byte of the
-// PC's character set (code page 437), each byte's glyph its own except the blanks.
+// PC's character set (code page 437), no two bytes sharing a glyph through a font's shortcut.
 #pragma once
 
 #include <cstdint>
