@@ -17,13 +17,17 @@ namespace {
 constexpr char program_name[] = "vestrel-quadrin";
 constexpr int usage_exit_code = 64;  // EX_USAGE
 
-constexpr char help_text[] = R"(Usage: vestrel-quadrin [--window]
+constexpr char help_text[] = R"(Usage: vestrel-quadrin [--window] [--terminal-graphics=MODE]
        vestrel-quadrin --help | --version
 A full-screen countdown clock. A title screen, a short prompt for the run
 length and the cues, then a large HH:MM:SS readout that counts each run down.
 
 Options:
       --window     start in a window instead of full-screen
+      --terminal-graphics=MODE
+                   how a terminal draws the graphics screens: auto (as the
+                   terminal says it can), sixel, kitty (images) or cells;
+                   VQ_TERMINAL_GRAPHICS sets the same, the option wins
   -h, --help       show this help and exit
   -V, --version    show the version and licence and exit
 
@@ -65,6 +69,15 @@ pc::screen_facts screen_facts_now() {
           isatty(STDOUT_FILENO) == 1, std::getenv("TERM")};
 }
 
+// The command line's choice, else the environment's; a value there that means nothing is
+// ignored.
+pc::graphics_request terminal_graphics(const pc::command_line& line) {
+  if (line.terminal_graphics) return *line.terminal_graphics;
+  const char* asked = std::getenv("VQ_TERMINAL_GRAPHICS");
+  return pc::parse_graphics_request(asked != nullptr ? asked : "")
+      .value_or(pc::graphics_request::automatic);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +99,7 @@ int main(int argc, char** argv) {
 
   pc::install_termination_handlers();
   const pc::presenter* chosen = pc::open_sdl_presenter(line.windowed);
-  if (chosen == nullptr) chosen = pc::open_terminal_presenter();
+  if (chosen == nullptr) chosen = pc::open_terminal_presenter(terminal_graphics(line));
   if (chosen == nullptr) {
     // The graphics library's own message follows at once; this line says why.
     std::fprintf(stderr, "%s: %s\n", program_name,

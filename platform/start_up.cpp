@@ -33,19 +33,30 @@ std::string terminal_reason(const screen_facts& f) {
   return std::string("the terminal (TERM=") + f.term + ") cannot move its cursor or show colours";
 }
 
-enum class option_effect { windowed, help, version };
+enum class option_effect { windowed, terminal_graphics, help, version };
 
 struct option {
   std::string_view long_name;
   char short_name;  // 0 for none
   option_effect effect;
+  bool takes_value;
 };
 
 constexpr option options[] = {
-    {"--window", 0, option_effect::windowed},
-    {"--help", 'h', option_effect::help},
-    {"--version", 'V', option_effect::version},
+    {"--window", 0, option_effect::windowed, false},
+    {"--terminal-graphics", 0, option_effect::terminal_graphics, true},
+    {"--help", 'h', option_effect::help, false},
+    {"--version", 'V', option_effect::version, false},
 };
+
+struct request_name {
+  std::string_view name;
+  graphics_request request;
+};
+constexpr request_name request_names[] = {{"auto", graphics_request::automatic},
+                                          {"cells", graphics_request::cells},
+                                          {"sixel", graphics_request::sixel},
+                                          {"kitty", graphics_request::kitty}};
 
 const option* long_option(std::string_view name) {
   for (const option& o : options) {
@@ -62,6 +73,13 @@ const option* short_option(char name) {
 }
 
 }  // namespace
+
+std::optional<graphics_request> parse_graphics_request(std::string_view text) {
+  for (const request_name& r : request_names) {
+    if (r.name == text) return r.request;
+  }
+  return std::nullopt;
+}
 
 command_line read_command_line(int argc, const char* const* argv) {
   command_line line;
@@ -81,11 +99,19 @@ command_line read_command_line(int argc, const char* const* argv) {
       continue;
     }
     const option* found = nullptr;
+    std::string_view value;
     if (argument.starts_with("--")) {
       found = long_option(argument);
       const std::string_view name = argument.substr(0, argument.find('='));
       if (found == nullptr && name != argument && long_option(name) != nullptr) {
-        return refuse("option '" + std::string(name) + "' doesn't allow an argument");
+        found = long_option(name);
+        if (!found->takes_value) {
+          return refuse("option '" + std::string(name) + "' doesn't allow an argument");
+        }
+        value = argument.substr(name.size() + 1);
+      } else if (found != nullptr && found->takes_value) {
+        if (i + 1 == argc) return refuse("option '" + std::string(name) + "' requires an argument");
+        value = argv[++i];
       }
       if (found == nullptr) return refuse("unrecognized option '" + std::string(argument) + "'");
     } else {
@@ -96,6 +122,13 @@ command_line read_command_line(int argc, const char* const* argv) {
     switch (found->effect) {
       case option_effect::windowed:
         line.windowed = true;
+        break;
+      case option_effect::terminal_graphics:
+        line.terminal_graphics = parse_graphics_request(value);
+        if (!line.terminal_graphics) {
+          return refuse("invalid argument '" + std::string(value) + "' for '" +
+                        std::string(found->long_name) + "' (auto, sixel, kitty or cells)");
+        }
         break;
       case option_effect::help:
         line.request = start_request::help;

@@ -3,20 +3,32 @@
 // terminal to show the program in.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
 enum class start_request { run, help, version, refused };
 
+// How a terminal is to show the graphics screens: as its own answers say (automatic), or a way
+// asked for by name.
+enum class graphics_request { automatic, cells, sixel, kitty };
+
+// "auto", "cells", "sixel" or "kitty", the values of --terminal-graphics and of
+// VQ_TERMINAL_GRAPHICS; nothing for any other text.
+std::optional<graphics_request> parse_graphics_request(std::string_view text);
+
 struct command_line {
   start_request request = start_request::run;
   bool windowed = false;
+  std::optional<graphics_request> terminal_graphics;  // when --terminal-graphics was given
   std::string complaint;  // why the command line was refused, without the program's name
 };
 
 // Reads the arguments after the program's name in order; --help or --version answers at once,
-// whatever follows, and the first argument not understood refuses the whole line.
+// whatever follows, and the first argument not understood refuses the whole line. An option's
+// value follows it after "=" or as the next argument.
 command_line read_command_line(int argc, const char* const* argv);
 
 // What the presenters need and did not find. A variable that is unset is nullptr.

@@ -4,14 +4,20 @@
 //
 //   sdl_window_check screen <stage> <seconds> <output dir>
 //     waits until the X screen shows one of the pictures of that stage, full-screen
+//   sdl_window_check terminal <stage> <seconds> <window id> <output dir>
+//     the same for a terminal window that draws the graphics screens in its own pixels: the
+//     picture is found where the window is not black, at a whole scale, and its colours may be
+//     off by the rounding of sixel's percentages
 //   sdl_window_check tones <raw audio file>
 //     checks that the audio (SDL's disk driver: 16-bit mono at 48 kHz) holds the tones played
 //
-// The stages follow the keys the test sends: "title", "prompt" (after "1", Enter, "n", "n"),
+// The stages follow the keys the test sends: "title" (or "title_complete", with or without
+// "PRESS A KEY"), "prompt" (after "1", Enter, "n", "n"),
 // "counting" (after a key), "again" (after two more keys: stopped, then reset).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +49,7 @@ struct stage {
 };
 constexpr stage stages[] = {
     {"title", 0, 1000},
+    {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that waits past it
     {"prompt", 4000, 5000},
     {"counting", 5000, 20000},
     {"again", 20500, 30000},
@@ -117,11 +124,10 @@ expectation run_scripted(const stage* wanted) {
   return e;
 }
 
-scripted::picture grab_screen(Display* display) {
-  const Window root = DefaultRootWindow(display);
+scripted::picture grab_screen(Display* display, Window window) {
   XWindowAttributes attributes;
-  XGetWindowAttributes(display, root, &attributes);
-  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   scripted::picture p;
   if (image == nullptr) return p;
@@ -146,14 +152,37 @@ scripted::picture grab_screen(Display* display) {
   return p;
 }
 
-bool same_rgb(pc::rgb a, pc::rgb b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b;
+bool same_rgb(pc::rgb a, pc::rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
-// Pixels of the screen that differ from the picture scaled and centred on black.
-int64_t differences(const scripted::picture& screen, const scripted::picture& expected) {
-  const pc::placement p = pc::place_picture(screen.width, screen.height);
-  const pc::rgb black = {0, 0, 0};
+constexpr pc::rgb black = {0, 0, 0};
+
+// Where a terminal shows the picture: the box of what is not black, at a whole scale; a scale
+// of 0 when there is no such box.
+pc::placement terminal_placement(const scripted::picture& screen) {
+  int x0 = screen.width, y0 = screen.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (same_rgb(screen.at(x, y), black, 0)) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  const int scale = (x1 - x0 + 1) / pc::screen_width;
+  if (scale < 1 || x1 - x0 + 1 != scale * pc::screen_width ||
+      y1 - y0 + 1 != scale * pc::screen_height) {
+    return {0, 0, 0};
+  }
+  return {scale, x0, y0};
+}
+
+// Pixels of the screen that differ from the picture scaled and placed on black.
+int64_t differences(const scripted::picture& screen, const scripted::picture& expected,
+                    const pc::placement& p, int tolerance) {
   int64_t count = 0;
   for (int y = 0; y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
@@ -161,13 +190,17 @@ int64_t differences(const scripted::picture& screen, const scripted::picture& ex
       const bool inside =
           px >= 0 && py >= 0 && px < pc::screen_width * p.scale && py < pc::screen_height * p.scale;
       const pc::rgb want = inside ? expected.at(px / p.scale, py / p.scale) : black;
-      if (!same_rgb(screen.at(x, y), want)) ++count;
+      if (!same_rgb(screen.at(x, y), want, tolerance)) ++count;
     }
   }
   return count;
 }
 
-int check_screen(const char* stage_name, double seconds, const std::string& out_dir) {
+// The window's pixels through the percentages of a sixel colour register.
+constexpr int sixel_tolerance = 2;
+
+int check_screen(const char* stage_name, double seconds, const std::string& out_dir,
+                 Window window = 0) {
   const stage* wanted = nullptr;
   for (const stage& s : stages) {
     if (std::strcmp(s.name, stage_name) == 0) wanted = &s;
@@ -184,16 +217,21 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
   }
   const auto give_up = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  const bool terminal = window != 0;
+  if (!terminal) window = DefaultRootWindow(display);
   scripted::picture screen;
   int64_t fewest = INT64_MAX;
   const scripted::picture* nearest = nullptr;
   do {
-    screen = grab_screen(display);
+    screen = grab_screen(display, window);
+    const pc::placement placed =
+        terminal ? terminal_placement(screen) : pc::place_picture(screen.width, screen.height);
     for (const auto& [key, picture] : e.pictures) {
-      const int64_t d = differences(screen, picture);
+      if (placed.scale == 0) break;
+      const int64_t d = differences(screen, picture, placed, terminal ? sixel_tolerance : 0);
       if (d == 0) {
-        std::printf("screen shows the %s stage (%dx%d, scale %d)\n", stage_name, screen.width,
-                    screen.height, pc::place_picture(screen.width, screen.height).scale);
+        std::printf("screen shows the %s stage (%dx%d, scale %d at %d,%d)\n", stage_name,
+                    screen.width, screen.height, placed.scale, placed.x, placed.y);
         XCloseDisplay(display);
         return 0;
       }
@@ -284,8 +322,13 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "screen") == 0) {
     return check_screen(argv[2], std::atof(argv[3]), argv[4]);
   }
+  if (argc == 6 && std::strcmp(argv[1], "terminal") == 0) {
+    return check_screen(argv[2], std::atof(argv[3]), argv[5],
+                        static_cast<Window>(std::strtoul(argv[4], nullptr, 0)));
+  }
   if (argc == 3 && std::strcmp(argv[1], "tones") == 0) return check_tones(argv[2]);
   std::fprintf(stderr,
-               "usage: sdl_window_check screen <stage> <seconds> <dir> | tones <raw file>\n");
+               "usage: sdl_window_check screen <stage> <seconds> <dir> | terminal <stage> "
+               "<seconds> <window id> <dir> | tones <raw file>\n");
   return 64;
 }

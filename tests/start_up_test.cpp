@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,38 @@ TEST(CommandLine, ReadsOptionsAsLinuxProgramsDo) {
     EXPECT_EQ(line.request, c.request) << shown;
     EXPECT_EQ(line.windowed, c.windowed) << shown;
     EXPECT_EQ(line.complaint, c.complaint) << shown;
+  }
+}
+
+TEST(CommandLine, TakesTheTerminalGraphicsByName) {
+  using pc::graphics_request;
+  struct graphics_case {
+    std::vector<const char*> arguments;
+    std::optional<graphics_request> graphics;
+    std::string complaint;
+  };
+  const graphics_case cases[] = {
+      {{}, std::nullopt, ""},
+      {{"--terminal-graphics=sixel"}, graphics_request::sixel, ""},
+      {{"--terminal-graphics", "kitty"}, graphics_request::kitty, ""},
+      {{"--terminal-graphics=cells", "--terminal-graphics=auto"}, graphics_request::automatic, ""},
+      {{"--terminal-graphics=Sixel"},
+       std::nullopt,
+       "invalid argument 'Sixel' for '--terminal-graphics' (auto, sixel, kitty or cells)"},
+      {{"--terminal-graphics="},
+       std::nullopt,
+       "invalid argument '' for '--terminal-graphics' (auto, sixel, kitty or cells)"},
+      {{"--terminal-graphics"}, std::nullopt, "option '--terminal-graphics' requires an argument"},
+  };
+  for (const graphics_case& c : cases) {
+    std::vector<const char*> argv = {"vestrel-quadrin"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const pc::command_line line = pc::read_command_line(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+    EXPECT_EQ(line.terminal_graphics, c.graphics) << shown;
+    EXPECT_EQ(line.complaint, c.complaint) << shown;
+    EXPECT_EQ(line.request, c.complaint.empty() ? start_request::run : start_request::refused)
+        << shown;
   }
 }
 

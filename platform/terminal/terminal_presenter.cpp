@@ -23,6 +23,8 @@
 #include "pc_keys.h"
 #include "speaker.h"
 #include "terminal_cells.h"
+#include "terminal_graphics_mode.h"
+#include "terminal_image.h"
 #include "terminal_keys.h"
 #include "terminal_layout.h"
 #include "terminal_look.h"
@@ -43,6 +45,10 @@ constexpr size_t read_chunk = 256;
 // Names the characters that draw graphics in cells, for a terminal whose font lacks the ones
 // chosen for it.
 constexpr const char* cells_variable = "VQ_TERMINAL_CELLS";
+// A terminal answers at once; one far away, over a slow link, within this.
+constexpr int answer_wait_ms = 1000;
+// The cell size assumed for images the user asked for when the terminal tells no pixel size.
+constexpr int assumed_cell_width = 8, assumed_cell_height = 16;
 
 struct terminal {
   bool open = false;
@@ -51,6 +57,11 @@ struct terminal {
   bool unicode = false;
   int colors = dark_color_count;  // 16 when the terminal has the bright eight of its own
   cell_style style = cell_style::plain;
+  graphics_mode graphics = graphics_mode::cells;
+  image_screen images;
+  bool images_shown = false;
+  int pixel_width = 0, pixel_height = 0;  // the text area's, for images
+  int answered_cell_width = 0, answered_cell_height = 0;
 
   int own_signals_fd = -1;
   int clock_watch_fd = -1;
@@ -93,7 +104,8 @@ int cursor_row_of(const machine& m) {
 
 void update_size() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+  const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+  if (sized && size.ws_row > 0 && size.ws_col > 0 &&
       (size.ws_row != LINES || size.ws_col != COLS)) {
     resizeterm(size.ws_row, size.ws_col);
   }
@@ -102,6 +114,63 @@ void update_size() {
     t.lines = LINES;
     t.repaint_all = true;
   }
+  if (sized && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    t.pixel_width = size.ws_xpixel;
+    t.pixel_height = size.ws_ypixel;
+  } else {
+    t.pixel_width = t.columns * t.answered_cell_width;
+    t.pixel_height = t.lines * t.answered_cell_height;
+  }
+}
+
+void write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Images are written past ncurses, which is then told nothing: the cursor goes back to where
+// ncurses left it, hidden.
+void draw_graphics_images(const machine& m, bool whole) {
+  curs_set(0);
+  forget_cursor();
+  refresh();
+  std::string bytes;
+  const source_picture source{&m.framebuffer[0][0], screen_width, screen_height,
+                              m.background_color};
+  draw_images(t.images, source, take_dirty_box(), whole, t.columns, t.lines, t.pixel_width,
+              t.pixel_height, bytes);
+  int y = 0, x = 0;
+  getyx(curscr, y, x);
+  bytes += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+  write_all(bytes);
+  t.images_shown = true;
+}
+
+// Takes the images off the terminal before a picture that replaces them all.
+void clear_graphics_images() {
+  if (!t.images_shown) return;
+  std::string bytes;
+  clear_images(t.images, bytes);
+  write_all(bytes);
+  t.images_shown = false;
+}
+
+void ask_for_graphics(graphics_request request) {
+  if (request == graphics_request::cells) return;
+  std::string typed;
+  const terminal_answers answers = ask_terminal(STDIN_FILENO, STDOUT_FILENO, answer_wait_ms, typed);
+  t.graphics = choose_graphics_mode(request, answers);
+  t.images.mode = t.graphics;
+  const bool told = answers.pixel_width > 0 && answers.pixel_height > 0 && COLS > 0 && LINES > 0;
+  t.answered_cell_width = told ? answers.pixel_width / COLS : assumed_cell_width;
+  t.answered_cell_height = told ? answers.pixel_height / LINES : assumed_cell_height;
+  std::vector<uint8_t> codes;
+  decode_key_bytes(t.keys, typed, monotonic_ms(), codes);
+  for (uint8_t code : codes) push_key(code);
 }
 
 bool too_small() {
@@ -119,11 +188,17 @@ void present() {
                      m.background_color != t.shown_background || t.showed_message ||
                      (m.mode == display_mode::text && view.first_row != t.shown_first_row);
   if (!whole && m.picture_version == t.shown_version) return;
-  if (whole) clear_screen(t.columns, t.lines, t.screen_unknown);
+  if (whole) {
+    // ncurses knows nothing of the images: the cells under them are written again.
+    clear_screen(t.columns, t.lines, t.screen_unknown || t.images_shown);
+    clear_graphics_images();
+  }
   if (held) {
     if (whole || !t.showed_message) draw_message();
   } else if (m.mode == display_mode::text) {
     draw_text(m, view, cursor_row, t.unicode);
+  } else if (t.graphics != graphics_mode::cells) {
+    draw_graphics_images(m, whole);
   } else {
     draw_cells(m, t.style, whole);
   }
@@ -288,7 +363,7 @@ const presenter terminal_presenter = {
 
 }  // namespace
 
-const presenter* open_terminal_presenter() {
+const presenter* open_terminal_presenter(graphics_request graphics) {
   if (t.open) return &terminal_presenter;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   const char* name = std::getenv("TERM");
@@ -330,6 +405,13 @@ const presenter* open_terminal_presenter() {
   t.repaint_all = true;
   t.screen_unknown = true;
   forget_cursor();
+  update_size();
+  present();
+  // Asked once the program's screen is up, so that whatever a terminal shows of a query it does
+  // not know (the Linux console prints an escape it cannot parse) goes with the repaint after.
+  ask_for_graphics(graphics);
+  t.repaint_all = true;
+  t.screen_unknown = true;
   update_size();
   present();
   return &terminal_presenter;

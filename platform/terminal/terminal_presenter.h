@@ -16,11 +16,13 @@
 #pragma once
 
 #include "presenter.h"
+#include "terminal_graphics_mode.h"
 
 namespace pc {
 
 // Takes over the terminal on standard input and output; nullptr when they are not a terminal,
-// or one that cannot address its cursor or show colours.
-const presenter* open_terminal_presenter();
+// or one that cannot address its cursor or show colours. Graphics screens are drawn in the
+// terminal's pixels when it draws sixel or kitty images (or when asked to), else in cells.
+const presenter* open_terminal_presenter(graphics_request graphics = graphics_request::automatic);
 
 }  // namespace pc

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The graphics screens in a terminal's own pixels: Debian's xterm started as a VT340, which draws
+# sixel images, on an Xvfb screen with openbox; the real program inside it with no display of its
+# own, so that it takes the terminal; keys typed by xdotool. The xterm window's pixels must show
+# the scripted world's picture for the same keys, at a whole scale, on the title and the
+# countdown screens; ESC then ends the program with exit code 2. Skipped (exit code 77) only
+# where Xvfb cannot run.
+#   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
+set -euo pipefail
+program=$(realpath "$1")
+check=$2
+work=$3
+screen_wait_s=20
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
+  done
+  exit 1
+}
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+for tool in openbox xdotool xprop xterm; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+helpers=()
+cleanup() {
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+helpers+=($!)
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "${helpers[0]}" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -s $work/display ]] || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+# 100 x 40 cells of 8 x 18 pixels: the picture fits at scale 1 in the 39 lines images may use.
+title="vq-xterm-$$"
+xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
+  -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
+  -e sh -c "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
+    2>'$work/program.log'; echo \$? >'$work/exit'" >"$work/xterm.log" 2>&1 &
+helpers+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+  fail "no xterm window appeared"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+
+expect_screen() {
+  "$check" terminal "$1" "$screen_wait_s" "$window" "$work" || fail "screen $1"
+}
+keys() { xdotool key --window "$window" --delay 80 "$@"; }
+
+expect_screen title_complete
+keys space 1 Return n n
+sleep 1
+keys space
+expect_screen counting
+keys x
+keys x
+expect_screen again
+keys Escape
+for _ in $(seq 100); do
+  [[ -s $work/exit ]] && break
+  sleep 0.1
+done
+[[ $(cat "$work/exit" 2>/dev/null) == 2 ]] ||
+  fail "exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
+echo "ok: ESC ends the program with exit code 2"
+echo "PASSED"
