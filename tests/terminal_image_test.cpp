@@ -101,8 +101,22 @@ TEST(TerminalImage, OnlyTheCellsOverAChangeAreSent) {
   EXPECT_EQ(pixels[55 * 32 + 28], light_red);
   EXPECT_EQ(pixels[56 * 32 + 29], white);
 
+  // The flashing square and the readout change together: two images, not one over both.
+  screen.fill(265, 175, 365, 275, light_red);
+  screen.fill(386, 300, 412, 340, white);
+  bytes.clear();
+  pc::draw_images(images, screen.source(), {265, 175, 412, 340}, false, 100, 40, 800, 720, bytes);
+  drawn = images_in(bytes);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].row, 16);
+  EXPECT_EQ(drawn[0].column, 44);
+  EXPECT_EQ(drawn[0].head, "\x1bPq\"1;1;104;126");
+  EXPECT_EQ(drawn[1].row, 23);
+  EXPECT_EQ(drawn[1].column, 59);
+
   bytes.clear();
   pc::draw_images(images, screen.source(), {}, false, 100, 40, 800, 720, bytes);
+  pc::draw_images(images, screen.source(), {0, 0, 639, 479}, false, 100, 40, 800, 720, bytes);
   EXPECT_EQ(bytes, "") << "nothing changed";
   pc::draw_images(images, screen.source(), {}, false, 100, 41, 800, 738, bytes);
   drawn = images_in(bytes);

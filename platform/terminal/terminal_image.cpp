@@ -4,6 +4,7 @@
 #include <sixel.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace pc {
@@ -11,6 +12,7 @@ namespace pc {
 namespace {
 
 constexpr uint8_t black = 0;
+constexpr size_t screen_pixels = static_cast<size_t>(screen_width) * screen_height;
 // Kitty takes a payload in chunks of at most this many base64 bytes.
 constexpr size_t kitty_chunk = 4096;
 constexpr int png_bit_depth = 8;
@@ -123,6 +125,37 @@ void draw_box(image_screen& screen, const source_picture& source, const cell_box
   }
 }
 
+// The pixels of the changed box that differ from those last sent, as boxes apart by at least
+// gap unchanged rows (so that the flashing square and the readout go as two small images rather
+// than one that holds both); what was sent is brought up to date.
+std::vector<dirty_box> changed_parts(image_screen& screen, const source_picture& source,
+                                     const dirty_box& changed, int gap) {
+  std::vector<dirty_box> parts;
+  if (changed.empty()) return parts;
+  int last_changed_row = INT32_MIN / 2;
+  for (int y = changed.y0; y <= changed.y1; ++y) {
+    const size_t row = static_cast<size_t>(y) * source.width;
+    int x0 = -1, x1 = -1;
+    for (int x = changed.x0; x <= changed.x1; ++x) {
+      if (source.pixels[row + x] == screen.sent[row + x]) continue;
+      screen.sent[row + x] = source.pixels[row + x];
+      if (x0 < 0) x0 = x;
+      x1 = x;
+    }
+    if (x0 < 0) continue;
+    if (y - last_changed_row > gap) {
+      parts.push_back({x0, y, x1, y});
+    } else {
+      dirty_box& part = parts.back();
+      part.x0 = std::min(part.x0, x0);
+      part.x1 = std::max(part.x1, x1);
+      part.y1 = y;
+    }
+    last_changed_row = y;
+  }
+  return parts;
+}
+
 }  // namespace
 
 pixel_frame frame_picture(int columns, int lines, int pixel_width, int pixel_height) {
@@ -169,20 +202,28 @@ std::vector<uint8_t> box_pixels(const image_screen& screen, const source_picture
   const int width = box.columns * f.cell_width;
   const int height = box.rows * f.cell_height;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, black);
+  // Which pixel of its row each column shows, or -1 outside the picture.
+  std::vector<int> source_column(static_cast<size_t>(width), -1);
+  for (int x = 0; x < width; ++x) {
+    const int px = box.left * f.cell_width + x - f.left;
+    if (px >= 0 && px < f.width) source_column[x] = f.scale == 0 ? px : px / f.scale;
+  }
   for (int y = 0; y < height; ++y) {
     const int py = box.top * f.cell_height + y - f.top;
     if (py < 0 || py >= f.height) continue;
     uint8_t* row = pixels.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const int px = box.left * f.cell_width + x - f.left;
-      if (px < 0 || px >= f.width) continue;
-      if (f.scale == 0) {
-        row[x] = screen.fitted.at(px, py);
-      } else {
-        const uint8_t c =
-            source.pixels[static_cast<size_t>(py / f.scale) * source.width + px / f.scale];
-        row[x] = c == 0 ? source.background : c;
+    if (f.scale == 0) {
+      const uint8_t* shown = screen.fitted.colors.data() + static_cast<size_t>(py) * f.width;
+      for (int x = 0; x < width; ++x) {
+        if (source_column[x] >= 0) row[x] = shown[source_column[x]];
       }
+      continue;
+    }
+    const uint8_t* drawn = source.pixels + static_cast<size_t>(py / f.scale) * source.width;
+    for (int x = 0; x < width; ++x) {
+      if (source_column[x] < 0) continue;
+      const uint8_t c = drawn[source_column[x]];
+      row[x] = c == 0 ? source.background : c;
     }
   }
   return pixels;
@@ -229,18 +270,20 @@ void draw_images(image_screen& screen, const source_picture& source, const dirty
     }
   }
   if (whole) {
+    screen.sent.assign(source.pixels, source.pixels + screen_pixels);
     clear_images(screen, out);
     draw_box(screen, source, {0, 0, frame.columns, frame.lines}, out);
     return;
   }
-  if (changed.empty()) return;
   // A shrunk picture's pixel also shows the source's neighbours of its block.
   const int margin = frame.scale == 0 ? 2 * (screen_width / frame.width + 1) : 0;
-  draw_box(screen, source,
-           cells_covering(frame, std::max(changed.x0 - margin, 0), std::max(changed.y0 - margin, 0),
-                          std::min(changed.x1 + margin, screen_width - 1),
-                          std::min(changed.y1 + margin, screen_height - 1)),
-           out);
+  for (const dirty_box& part : changed_parts(screen, source, changed, frame.cell_height)) {
+    draw_box(screen, source,
+             cells_covering(frame, std::max(part.x0 - margin, 0), std::max(part.y0 - margin, 0),
+                            std::min(part.x1 + margin, screen_width - 1),
+                            std::min(part.y1 + margin, screen_height - 1)),
+             out);
+  }
 }
 
 void clear_images(image_screen& screen, std::string& out) {

@@ -48,7 +48,8 @@ cell_box cells_covering(const pixel_frame& frame, int x0, int y0, int x1, int y1
 struct image_screen {
   graphics_mode mode = graphics_mode::sixel;
   pixel_frame frame;
-  scaled_picture fitted;  // the picture shrunk, when the frame's scale is 0
+  scaled_picture fitted;      // the picture shrunk, when the frame's scale is 0
+  std::vector<uint8_t> sent;  // the source's pixels as last sent
   struct placed {
     uint32_t id;
     cell_box cells;
@@ -60,6 +61,7 @@ struct image_screen {
 // Appends the bytes that bring the terminal's picture up to the source's: the whole picture when
 // whole (or the frame changed), else the cells over the changed box. Each image is drawn from
 // its top left cell, reached by cursor addressing; the cursor's position afterwards is unknown.
+// Parts of the change far apart go as images of their own.
 void draw_images(image_screen& screen, const source_picture& source, const dirty_box& changed,
                  bool whole, int columns, int lines, int pixel_width, int pixel_height,
                  std::string& out);

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# What the program costs while a run counts in a terminal that draws sixel images: Debian's xterm
+# as a VT340 on a private Xvfb screen, the program inside it with no display of its own, driven by
+# xdotool through the title and the prompt to a 10-minute run, then measured from /proc. Prints,
+# with the flashing square off and on: CPU time as a share of one core (target at most 0.1 %),
+# wake-ups per second of the whole process, all threads (target 1), and the bytes written to the
+# terminal per second. terminal_bench.sh runs it after the cells figures.
+# Usage: bench/terminal_image_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=$(realpath "${1:-build/vestrel-quadrin}")
+seconds=${2:-60}
+[[ -x $program ]] || { echo "no program at $program (./run.sh --version builds it)"; exit 1; }
+for tool in Xvfb openbox xprop xterm xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/deps/test.txt lists it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+helpers=()
+cleanup() {
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+helpers+=($!)
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start: $(tail -1 "$work/xvfb.log")"; exit 1; }
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
+# A window manager gives the keyboard to the xterm, which takes no synthetic keys.
+openbox --sm-disable >/dev/null 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# CPU nanoseconds, voluntary context switches of all threads, bytes written.
+sample() {
+  local pid=$1 cpu=0 voluntary=0 task
+  for task in /proc/"$pid"/task/*; do
+    read -r ns _ <"$task/schedstat"
+    cpu=$((cpu + ns))
+    voluntary=$((voluntary + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")))
+  done
+  echo "$cpu $voluntary $(awk '/^wchar/ {print $2}' /proc/"$pid"/io)"
+}
+
+measure() {
+  local flash=$1 title="vq-bench-$$-$1"
+  rm -f "$work/pid"
+  xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
+    -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
+    -e sh -c "echo \$\$ >'$work/pid'; exec env -u DISPLAY LANG=C.UTF-8 '$program'" &
+  local xterm_pid=$!
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
+  local pid
+  pid=$(cat "$work/pid")
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  sleep 3 # the title screen takes a key after two seconds
+  xdotool key --delay 100 x 1 0 Return "$flash" n
+  sleep 0.5
+  xdotool key space
+  sleep 2 # into the run, past its first redraws
+  local before after
+  before=$(sample "$pid")
+  sleep "$seconds"
+  after=$(sample "$pid")
+  xdotool key Escape
+  wait "$xterm_pid" 2>/dev/null || true
+  read -r cpu0 vol0 bytes0 <<<"$before"
+  read -r cpu1 vol1 bytes1 <<<"$after"
+  awk -v flash="$flash" -v s="$seconds" -v cpu=$((cpu1 - cpu0)) -v vol=$((vol1 - vol0)) \
+    -v bytes=$((bytes1 - bytes0)) 'BEGIN {
+      share = cpu / (s * 1e9) * 100; wakes = vol / s
+      printf "sixel 100 x 40  flash %s  CPU %5.3f %%  wake-ups %4.2f/s  %7.0f bytes/s  %s\n",
+        flash, share, wakes, bytes / s,
+        (share <= 0.1 && wakes <= 1.05) ? "within targets" : "OVER TARGET"
+    }'
+}
+
+echo "terminal presenter in xterm as a VT340 (sixel, scale 1), ${seconds} s of a counting run each:"
+for flash in n y; do measure "$flash"; done
