@@ -10,6 +10,7 @@
 # Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 # BENCH_ENV adds to the program's environment, e.g. BENCH_ENV=SDL_AUDIODRIVER=dummy to count
 # the cost of an audio device where there is none.
+# Then terminal_image_bench.sh gives the same figures for sixel images in xterm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -78,3 +79,6 @@ measure() {
 echo "terminal presenter, ${seconds} s of a counting run each:"
 for flash in n y; do measure 80 24 "$flash" y; done
 for flash in n y; do measure 160 60 "$flash" n; done
+
+echo
+bench/terminal_image_bench.sh "$program" "$seconds"
