@@ -236,10 +236,11 @@ std::string sixel_image(const std::vector<uint8_t>& pixels, int width, int heigh
   if (SIXEL_SUCCEEDED(sixel_output_new(&output, sixel_write, &out, nullptr)) &&
       SIXEL_SUCCEEDED(sixel_dither_new(&dither, color_count, nullptr))) {
     unsigned char palette[3 * color_count];
-    for (int i = 0; i < color_count; ++i) {
-      palette[3 * i] = vga_palette[i].r;
-      palette[3 * i + 1] = vga_palette[i].g;
-      palette[3 * i + 2] = vga_palette[i].b;
+    unsigned char* entry = palette;
+    for (const rgb& c : vga_palette) {
+      *entry++ = c.r;
+      *entry++ = c.g;
+      *entry++ = c.b;
     }
     sixel_dither_set_palette(dither, palette);
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
