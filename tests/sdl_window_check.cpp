@@ -48,11 +48,9 @@ struct stage {
   int64_t from_ms, to_ms;  // virtual time in the scripted run
 };
 constexpr stage stages[] = {
-    {"title", 0, 1000},
-    {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that waits past it
-    {"prompt", 4000, 5000},
-    {"counting", 5000, 20000},
-    {"again", 20500, 30000},
+    {"title", 0, 1000},     {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that
+                                                          // waits past it
+    {"prompt", 4000, 5000}, {"counting", 5000, 20000},   {"again", 20500, 30000},
 };
 
 void script_the_keys() {
