@@ -25,22 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-helpers+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start: $(tail -1 "$work/xvfb.log")"; exit 1; }
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-# A window manager gives the keyboard to the xterm, which takes no synthetic keys.
-openbox --sm-disable >/dev/null 2>&1 &
-helpers+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+# shellcheck source=tests/x_session.sh
+source tests/x_session.sh
+start_x_session "$work" 1280x1024x24
 
 # CPU nanoseconds, voluntary context switches of all threads, bytes written.
 sample() {

@@ -39,24 +39,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-helpers+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  kill -0 "${helpers[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[[ -s $work/display ]] || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-helpers+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/x_session.sh
+source "$here/x_session.sh"
+code=0
+start_x_session "$work" 1280x1024x24 2>"$work/session.log" || code=$?
+[[ $code -eq 77 ]] && skip "$(cat "$work/session.log")"
+[[ $code -eq 0 ]] || fail "$(cat "$work/session.log")"
 
 # 100 x 40 cells of 8 x 18 pixels: the picture fits at scale 1 in the 39 lines images may use.
 title="vq-xterm-$$"
