@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The graphics screens in a terminal's own pixels: Debian's xterm started as a VT340, which draws
-# sixel images, on an Xvfb screen with openbox; the real program inside it with no display of its
-# own, so that it takes the terminal; keys typed by xdotool. The xterm window's pixels must show
-# the scripted world's picture for the same keys, at a whole scale, on the title and the
-# countdown screens; ESC then ends the program with exit code 2. Skipped (exit code 77) only
-# where Xvfb cannot run.
+# sixel images, then Debian's kitty, which draws kitty images, on an Xvfb screen with openbox; the
+# real program inside each with no display of its own, so that it takes the terminal; keys typed
+# by xdotool. The terminal window's pixels must show the scripted world's picture for the same
+# keys, at a whole scale, on the title and the countdown screens; ESC then ends the program with
+# exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
 program=$(realpath "$1")
@@ -25,7 +25,7 @@ fail() {
 }
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop xterm; do
+for tool in openbox xdotool xprop xterm kitty; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
 done
 rm -rf "$work"
@@ -47,36 +47,51 @@ start_x_session "$work" 1280x1024x24 2>"$work/session.log" || code=$?
 [[ $code -eq 77 ]] && skip "$(cat "$work/session.log")"
 [[ $code -eq 0 ]] || fail "$(cat "$work/session.log")"
 
-# 100 x 40 cells of 8 x 18 pixels: the picture fits at scale 1 in the 39 lines images may use.
-title="vq-xterm-$$"
-xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
-  -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
-  -e sh -c "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
-    2>'$work/program.log'; echo \$? >'$work/exit'" >"$work/xterm.log" 2>&1 &
-helpers+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
-  fail "no xterm window appeared"
-xdotool windowactivate --sync "$window" 2>/dev/null || true
+# The whole use in one terminal, named xterm or kitty: 100 x 40 cells of 8 x 18 pixels, where the
+# picture fits at scale 1 in the 39 lines images may use.
+scenario() {
+  local name=$1 title="vq-$1-$$" window
+  rm -f "$work/exit"
+  local inner="env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
+    2>'$work/$name-program.log'; echo \$? >'$work/exit'"
+  case $name in
+    xterm)
+      xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
+        -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
+        -e sh -c "$inner" >"$work/$name.log" 2>&1 &
+      ;;
+    kitty)
+      kitty --config NONE -o background=black -o foreground=white -o "font_family=Spleen 8x16" \
+        -o font_size=12 -o remember_window_size=no -o initial_window_width=100c \
+        -o initial_window_height=40c -o window_padding_width=0 -T "$title" \
+        sh -c "$inner" >"$work/$name.log" 2>&1 &
+      ;;
+  esac
+  helpers+=($!)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+    fail "no $name window appeared"
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
 
-expect_screen() {
-  "$check" terminal "$1" "$screen_wait_s" "$window" "$work" || fail "screen $1"
+  expect_screen() {
+    "$check" terminal "$1" "$screen_wait_s" "$window" "$work" || fail "$name: screen $1"
+  }
+  keys() { xdotool key --window "$window" --delay 80 "$@"; }
+
+  expect_screen title_complete
+  keys space 1 Return n n space
+  expect_screen counting
+  keys x x
+  expect_screen again
+  keys Escape
+  for _ in $(seq 100); do
+    [[ -s $work/exit ]] && break
+    sleep 0.1
+  done
+  [[ $(cat "$work/exit" 2>/dev/null) == 2 ]] ||
+    fail "$name: exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
+  echo "ok: $name: ESC ends the program with exit code 2"
 }
-keys() { xdotool key --window "$window" --delay 80 "$@"; }
 
-expect_screen title_complete
-keys space 1 Return n n
-sleep 1
-keys space
-expect_screen counting
-keys x
-keys x
-expect_screen again
-keys Escape
-for _ in $(seq 100); do
-  [[ -s $work/exit ]] && break
-  sleep 0.1
-done
-[[ $(cat "$work/exit" 2>/dev/null) == 2 ]] ||
-  fail "exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
-echo "ok: ESC ends the program with exit code 2"
+scenario xterm
+scenario kitty
 echo "PASSED"
