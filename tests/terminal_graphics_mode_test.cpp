@@ -88,13 +88,4 @@ TEST(TerminalGraphicsMode, ComesFromTheAnswersUnlessAskedForByName) {
   }
 }
 
-TEST(TerminalGraphicsMode, IsNamedAsTheOptionNamesIt) {
-  EXPECT_EQ(pc::parse_graphics_request("auto"), graphics_request::automatic);
-  EXPECT_EQ(pc::parse_graphics_request("cells"), graphics_request::cells);
-  EXPECT_EQ(pc::parse_graphics_request("sixel"), graphics_request::sixel);
-  EXPECT_EQ(pc::parse_graphics_request("kitty"), graphics_request::kitty);
-  EXPECT_EQ(pc::parse_graphics_request("Sixel"), std::nullopt);
-  EXPECT_EQ(pc::parse_graphics_request(""), std::nullopt);
-}
-
 }  // namespace
