@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace pc {
@@ -33,7 +34,7 @@ std::string terminal_reason(const screen_facts& f) {
   return std::string("the terminal (TERM=") + f.term + ") cannot move its cursor or show colours";
 }
 
-enum class option_effect { windowed, terminal_graphics, help, version };
+enum class option_effect : uint8_t { windowed, terminal_graphics, help, version };
 
 struct option {
   std::string_view long_name;
