@@ -57,11 +57,6 @@ struct terminal {
   bool unicode = false;
   int colors = dark_color_count;  // 16 when the terminal has the bright eight of its own
   cell_style style = cell_style::plain;
-  graphics_mode graphics = graphics_mode::cells;
-  image_screen images;
-  bool images_shown = false;
-  int pixel_width = 0, pixel_height = 0;  // the text area's, for images
-  int answered_cell_width = 0, answered_cell_height = 0;
 
   int own_signals_fd = -1;
   int clock_watch_fd = -1;
@@ -76,6 +71,12 @@ struct terminal {
   uint8_t shown_background = 0;
   bool showed_message = false;
   int shown_first_row = 0;
+
+  graphics_mode graphics = graphics_mode::cells;
+  bool images_shown = false;
+  int pixel_width = 0, pixel_height = 0;  // the text area's, for images
+  int answered_cell_width = 0, answered_cell_height = 0;
+  image_screen images;
 
   bool audio = false;  // there is an audio device
   uint16_t speaker_hz = 0;
