@@ -1,9 +1,11 @@
-// The checks of the window test (sdl_window_e2e.sh), which drives the real program on an X
-// server. What the program should show and play comes from running it in the scripted world with
-// the same keys; the text screen is drawn the way the window draws it.
+// The checks of the window tests (sdl_window_e2e.sh, wayland_e2e.sh), which drive the real
+// program on an X server or a Wayland compositor. What the program should show and play comes
+// from running it in the scripted world with the same keys; the text screen is drawn the way the
+// window draws it.
 //
 //   sdl_window_check screen <stage> <seconds> <output dir>
-//     waits until the X screen shows one of the pictures of that stage, full-screen
+//     waits until the screen shows one of the pictures of that stage, full-screen: the X screen
+//     of DISPLAY, or without one Weston's output through weston-screenshooter
 //   sdl_window_check terminal <stage> <seconds> <window id> <output dir>
 //     the same for a terminal window that draws the graphics screens in its own pixels: the
 //     picture is found where the window is not black, at a whole scale, and its colours may be
@@ -16,6 +18,7 @@
 // "counting" (after a key), "again" (after two more keys: stopped, then reset).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -42,15 +47,19 @@ namespace {
 
 constexpr int64_t calendar_start = 1'700'000'000;
 constexpr uint32_t audio_rate = 48000;
+constexpr auto grab_interval = std::chrono::milliseconds(100);
 
 struct stage {
   const char* name;
   int64_t from_ms, to_ms;  // virtual time in the scripted run
 };
 constexpr stage stages[] = {
-    {"title", 0, 1000},     {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that
-                                                          // waits past it
-    {"prompt", 4000, 5000}, {"counting", 5000, 20000},   {"again", 20500, 30000},
+    {"title", 0, 1000},
+    {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that
+                                  // waits past it
+    {"prompt", 4000, 5000},
+    {"counting", 5000, 20000},
+    {"again", 20500, 30000},
 };
 
 void script_the_keys() {
@@ -150,6 +159,32 @@ scripted::picture grab_screen(Display* display, Window window) {
   return p;
 }
 
+// weston-screenshooter writes the compositor's whole output as a PNG named after the time into
+// the directory it runs in: it runs in an empty one, and the picture is read and removed.
+scripted::picture grab_wayland(const std::string& scratch) {
+  namespace fs = std::filesystem;
+  scripted::picture p;
+  fs::create_directories(scratch);
+  const std::string command = "cd '" + scratch + "' && weston-screenshooter >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return p;
+  for (const fs::directory_entry& shot : fs::directory_iterator(scratch)) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, shot.path().c_str()) != 0) {
+      image.format = PNG_FORMAT_RGB;
+      std::vector<pc::rgb> pixels(PNG_IMAGE_SIZE(image) / sizeof(pc::rgb));
+      if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0) {
+        p.width = static_cast<int>(image.width);
+        p.height = static_cast<int>(image.height);
+        p.pixels = std::move(pixels);
+      }
+    }
+    png_image_free(&image);
+    fs::remove(shot.path());
+  }
+  return p;
+}
+
 bool same_rgb(pc::rgb a, pc::rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
          std::abs(a.b - b.b) <= tolerance;
@@ -208,20 +243,34 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
     return 1;
   }
   const expectation e = run_scripted(wanted);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "cannot open the X display\n");
+  const bool terminal = window != 0;
+  Display* display = nullptr;
+  std::function<scripted::picture()> grab;
+  const char* x_display = std::getenv("DISPLAY");
+  if (x_display != nullptr && *x_display != '\0') {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+      std::fprintf(stderr, "cannot open the X display\n");
+      return 1;
+    }
+    if (!terminal) window = DefaultRootWindow(display);
+    grab = [display, window] { return grab_screen(display, window); };
+  } else if (terminal) {
+    std::fprintf(stderr, "a terminal window needs an X display\n");
     return 1;
+  } else {
+    grab = [scratch = out_dir + "/shots"] { return grab_wayland(scratch); };
   }
   const auto give_up = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  const bool terminal = window != 0;
-  if (!terminal) window = DefaultRootWindow(display);
   scripted::picture screen;
   int64_t fewest = INT64_MAX;
   const scripted::picture* nearest = nullptr;
-  do {
-    screen = grab_screen(display, window);
+  for (bool first = true; first || std::chrono::steady_clock::now() < give_up; first = false) {
+    if (!first) std::this_thread::sleep_for(grab_interval);
+    screen = grab();
+    // A screenshot that failed is no picture: try again.
+    if (screen.pixels.empty()) continue;
     const pc::placement placed =
         terminal ? terminal_placement(screen) : pc::place_picture(screen.width, screen.height);
     for (const auto& [key, picture] : e.pictures) {
@@ -230,7 +279,7 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
       if (d == 0) {
         std::printf("screen shows the %s stage (%dx%d, scale %d at %d,%d)\n", stage_name,
                     screen.width, screen.height, placed.scale, placed.x, placed.y);
-        XCloseDisplay(display);
+        if (display != nullptr) XCloseDisplay(display);
         return 0;
       }
       if (d < fewest) {
@@ -238,9 +287,8 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
         nearest = &picture;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < give_up);
-  XCloseDisplay(display);
+  }
+  if (display != nullptr) XCloseDisplay(display);
 
   const std::string base = out_dir + "/" + stage_name;
   scripted::write_png(screen, base + ".screen.png");

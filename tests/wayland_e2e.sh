@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program on a Wayland compositor with no X server: Weston's headless backend with its
+# pixman renderer, a socket of a fresh name in a runtime directory of its own, no DISPLAY. Keys
+# come through the weston_keys module (a seat whose keyboard is a FIFO: Weston 10 offers clients
+# no virtual keyboard), screens are read back with weston-screenshooter (hence --debug) and
+# compared with the scripted world's. Skipped (exit code 77) only where Weston cannot start.
+#   wayland_e2e.sh <vestrel-quadrin> <sdl_window_check> <weston_keys.so> <work dir>
+set -euo pipefail
+program=$1
+check=$2
+keys_module=$3
+work=$4
+screen_size=1280x1024
+screen_wait_s=10
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
+  done
+  exit 1
+}
+
+for tool in weston weston-screenshooter; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+weston_pid=
+program_pid=
+cleanup() {
+  # Whatever has already gone is no failure: this runs under set -e.
+  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+  if [[ -n $weston_pid ]]; then kill "$weston_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+unset DISPLAY
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export WAYLAND_DISPLAY=wayland-vq-$$-$RANDOM
+keys_fifo=$work/keys.fifo
+mkfifo "$keys_fifo"
+WESTON_KEYS_FIFO=$keys_fifo weston --backend=headless-backend.so --use-pixman \
+  --width="${screen_size%x*}" --height="${screen_size#*x}" --socket="$WAYLAND_DISPLAY" \
+  --no-config --debug --idle-time=0 --modules="$(realpath "$keys_module")" \
+  >"$work/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+  [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
+  kill -0 "$weston_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] ||
+  skip "Weston cannot run here: $(tail -1 "$work/weston.log")"
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+# What SDL's Wayland libraries (libdecor, wayland-client, Mesa's EGL drivers) keep until exit is
+# not ours, and the drivers are unloaded before LeakSanitizer reports, leaving stacks it cannot
+# name or suppress; the window test checks the program's own allocations for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+start_program() {
+  "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+}
+
+expect_exit() {
+  local expected=$1 what=$2 code=0
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "$what: the program did not end"
+  wait "$program_pid" || code=$?
+  program_pid=
+  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
+  echo "ok: $what ends with exit code $code"
+}
+
+expect_screen() {
+  "$check" screen "$1" "$screen_wait_s" "$work" || fail "screen $1"
+}
+
+# The keys the test types, by their Linux input codes.
+declare -A code_of=([Escape]=1 [1]=2 [Return]=28 [ctrl]=29 [alt]=56 [space]=57 [n]=49 [x]=45
+  [c]=46)
+# keys NAME... where a name may be chord like alt+Return: pressed in order, released in reverse.
+keys() {
+  local key part
+  for key in "$@"; do
+    local -a parts
+    IFS=+ read -ra parts <<<"$key"
+    for part in "${parts[@]}"; do echo "${code_of[$part]} 1"; done >"$keys_fifo"
+    for ((i = ${#parts[@]} - 1; i >= 0; i--)); do echo "${code_of[${parts[i]}]} 0"; done >"$keys_fifo"
+    sleep 0.08
+  done
+}
+
+# A whole use: title, prompt, Alt+Enter twice, the count, a stop and a reset, ESC.
+start_program
+expect_screen title
+keys space 1 Return n n
+expect_screen prompt
+keys alt+Return
+keys alt+Return
+expect_screen prompt
+keys space
+expect_screen counting
+keys x
+keys x
+expect_screen again
+keys Escape
+expect_exit 2 "ESC on the countdown screen"
+
+# Ctrl-C in line input, and a signal.
+start_program
+expect_screen title
+keys space ctrl+c
+expect_exit 130 "Ctrl-C at the prompt"
+start_program
+expect_screen title
+kill -TERM "$program_pid"
+expect_exit 143 "SIGTERM"
+
+echo "PASSED"
