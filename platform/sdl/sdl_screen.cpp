@@ -1,6 +1,7 @@
 #include "sdl_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -88,18 +89,32 @@ void scale_into(const index_picture& picture, const color_table& colors, const d
   const int wy0 = std::max(where.y + box.y0 * s, 0);
   const int wx1 = std::min(where.x + (box.x1 + 1) * s, window_width) - 1;
   const int wy1 = std::min(where.y + (box.y1 + 1) * s, window_height) - 1;
-  for (int wy = wy0; wy <= wy1; ++wy) {
-    const uint8_t* source = picture[(wy - where.y) / s];
-    auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
-                                            static_cast<ptrdiff_t>(wy) * pitch_bytes);
+  if (wx0 > wx1 || wy0 > wy1) return;
+  const auto row_at = [&](int wy) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
+                                       static_cast<ptrdiff_t>(wy) * pitch_bytes);
+  };
+  const auto row_bytes = static_cast<size_t>(wx1 - wx0 + 1) * sizeof(uint32_t);
+  // Each picture row is widened once; the other window rows it covers are copies of that one.
+  int wy = wy0;
+  while (wy <= wy1) {
+    const int py = (wy - where.y) / s;
+    const int last_wy = std::min(where.y + (py + 1) * s - 1, wy1);
+    const uint8_t* source = picture[py];
+    uint32_t* out = row_at(wy);
+    // Runs of s window pixels, one per picture pixel, the first and last clipped.
+    int px = (wx0 - where.x) / s;
     int wx = wx0;
+    int run_end = std::min(where.x + (px + 1) * s - 1, wx1);
     while (wx <= wx1) {
-      const int px = (wx - where.x) / s;
       const uint32_t color = colors[source[px] & foreground_mask];
-      const int run_end = std::min(where.x + (px + 1) * s - 1, wx1);
-      std::fill(out + wx, out + run_end + 1, color);
-      wx = run_end + 1;
+      for (; wx <= run_end; ++wx) out[wx] = color;
+      ++px;
+      run_end = std::min(run_end + s, wx1);
     }
+    for (int copy = wy + 1; copy <= last_wy; ++copy)
+      std::memcpy(row_at(copy) + wx0, out + wx0, row_bytes);
+    wy = last_wy + 1;
   }
 }
 
