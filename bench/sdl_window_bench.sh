@@ -10,19 +10,26 @@
 #     DAMAGE timestamps (bench/damage_watch.cpp);
 #   - resident memory at the end, and its peak.
 # Each configuration is a way of running the same binary:
+#   startup the time from starting the process to the title screen on the screen, over
+#           BENCH_STARTS starts (10 by default): the first change of the screen, the first that
+#           covers all of it, and the last before the title's two-second wait ends, from the X
+#           server's DAMAGE timestamps (damage_watch --start)
 #   window  the program as it is, the window's own framebuffer, with no audio device
 #   gl      the window's pixels through an OpenGL renderer instead (SDL_FRAMEBUFFER_ACCELERATION)
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
+# BENCH_PROGRAM measures another build of the program instead (an older one, say).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 shift || true
 configurations=("$@")
-((${#configurations[@]})) || configurations=(window gl pulse disk)
+((${#configurations[@]})) || configurations=(startup window gl pulse disk)
 seconds=${BENCH_SECONDS:-60}
+starts=${BENCH_STARTS:-10}
+title_watch_ms=1500
 settle_s=3
 
 "$root/tools/install-deps" "$root/tools/deps/build.txt" "$root/tools/deps/test.txt" \
@@ -34,7 +41,7 @@ read -ra sdl_flags <<<"$(pkg-config --cflags --libs sdl2)"
 c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/speaker" -I"$root/platform" \
   "$build/platform/speaker/libplatform_speaker.a" "$build/platform/libplatform.a" \
   "${sdl_flags[@]}" -o "$build/speaker_latency"
-program=$build/vestrel-quadrin
+program=${BENCH_PROGRAM:-$build/vestrel-quadrin}
 
 work=$(mktemp -d)
 helpers=()
@@ -125,8 +132,29 @@ measure() {
   tail -1 "$work/damage.txt" | sed 's/^latency: /  new second: /; s/$/ (target median 5 ms, worst 20 ms)/'
 }
 
+startup() {
+  echo "== startup: from starting the process to the title screen on the screen, $starts starts"
+  for ((i = 0; i < starts; i++)); do
+    SDL_AUDIODRIVER=none "$build/damage_watch" --start "$title_watch_ms" "$program" | tail -1
+  done | awk '
+    # start-up: first change F ms, whole screen W ms, last change L ms
+    { first[NR] = $4; whole[NR] = $8; title[NR] = $12 }
+    function report(name, v,   n, i, j, t) {
+      n = NR
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      printf "  %-14s median %d ms, best %d ms, worst %d ms\n", name ":", v[int((n + 1) / 2)], v[1], v[n]
+    }
+    END {
+      report("first change", first)
+      report("whole screen", whole)
+      report("title shown", title)
+      print "  (target: the title on the screen within 80 ms)"
+    }'
+}
+
 for configuration in "${configurations[@]}"; do
   case $configuration in
+    startup) startup ;;
     window) measure window "the window's own framebuffer, no audio device" SDL_AUDIODRIVER=none ;;
     gl)
       measure gl "an OpenGL renderer for the window's pixels, no audio device" \

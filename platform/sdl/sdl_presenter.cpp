@@ -20,6 +20,7 @@
 #include "system.h"
 #include "termination.h"
 #include "window_fit.h"
+#include "x11_fullscreen.h"
 
 namespace pc {
 
@@ -45,6 +46,8 @@ struct window_state {
   bool surface_stale = true;
   bool repaint_all = true;
   placement where = {1, 0, 0};
+  bool fullscreen = false;
+  bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
 
   // What the window shows now.
   display_mode shown_mode = display_mode::text;
@@ -193,10 +196,14 @@ void end_bell_if_due(int64_t now) {
   speaker_set(state.program_hz);
 }
 
-void toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(state.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+void set_fullscreen(bool fullscreen) {
+  if (state.fullscreen_by_x11) {
+    x11_set_fullscreen(state.window, fullscreen);
+  } else {
+    SDL_SetWindowFullscreen(state.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  state.fullscreen = fullscreen;
   state.surface_stale = true;
 }
 
@@ -220,7 +227,7 @@ void handle(const SDL_Event& event, wait_report& report) {
       break;
     case SDL_KEYDOWN:
       if (is_fullscreen_toggle(event.key.keysym)) {
-        if (event.key.repeat == 0) toggle_fullscreen();
+        if (event.key.repeat == 0) set_fullscreen(!state.fullscreen);
         state.keyboard.text_wanted = false;
         break;
       }
@@ -414,13 +421,15 @@ const presenter* open_sdl_presenter(bool windowed) {
   if (!init_display()) return nullptr;
   // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
   // threads, a wake-up only when the picture changes.
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (on_x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet.
+  // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet. SDL maps
+  // a full-screen X11 window first as a window, then enlarges it: drawn twice, and the title
+  // late. There the window opens hidden, is marked full-screen, and is then shown.
   const int scale = fit_to_desktop(assumed_frame).scale;
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (!windowed) flags |= on_x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   state.window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   screen_width * scale, screen_height * scale, flags);
   if (state.window == nullptr) {
@@ -429,6 +438,17 @@ const presenter* open_sdl_presenter(bool windowed) {
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   if (windowed) fit_window_to_desktop();
+  if (!windowed && on_x11) {
+    state.fullscreen_by_x11 = x11_mark_fullscreen(state.window);
+    if (!state.fullscreen_by_x11)
+      SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(state.window);
+    // The window manager's size is waiting: taken in now, the first picture is drawn at it. The
+    // window's events so far (shown, exposed, resized) ask only for that first picture.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+  }
+  state.fullscreen = !windowed;
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 

@@ -1,0 +1,69 @@
+#include "x11_fullscreen.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace pc {
+
+namespace {
+
+// The actions of a _NET_WM_STATE request, and its source: a normal application.
+constexpr long state_remove = 0;
+constexpr long state_add = 1;
+constexpr long source_application = 1;
+
+struct x11_window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+x11_window x11_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+// A window manager that follows the desktop standard names its own window on the root window.
+bool has_window_manager(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &value);
+  if (value != nullptr) XFree(value);
+  return status == Success && type == XA_WINDOW && count == 1;
+}
+
+}  // namespace
+
+bool x11_mark_fullscreen(SDL_Window* window) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr || !has_window_manager(x.display)) return false;
+  Atom fullscreen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeAppend, reinterpret_cast<unsigned char*>(&fullscreen), 1);
+  return true;
+}
+
+void x11_set_fullscreen(SDL_Window* window, bool fullscreen) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr) return;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = x.window;
+  event.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = fullscreen ? state_add : state_remove;
+  event.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = source_application;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(x.display);
+}
+
+}  // namespace pc
