@@ -19,6 +19,7 @@
 #include "speaker.h"
 #include "system.h"
 #include "termination.h"
+#include "wayland_pixels.h"
 #include "window_fit.h"
 #include "x11_fullscreen.h"
 
@@ -47,6 +48,7 @@ struct window_state {
   bool repaint_all = true;
   placement where = {1, 0, 0};
   bool fullscreen = false;
+  bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
   bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
 
   // What the window shows now.
@@ -86,7 +88,8 @@ int timeout_ms(int64_t us) {
 
 bool fetch_surface() {
   if (!state.surface_stale && state.surface != nullptr) return true;
-  state.surface = SDL_GetWindowSurface(state.window);
+  state.surface =
+      state.wayland_pixels ? wayland_pixels_surface() : SDL_GetWindowSurface(state.window);
   if (state.surface == nullptr) return false;
   state.surface_stale = false;
   state.where = place_picture(state.surface->w, state.surface->h);
@@ -178,7 +181,11 @@ void show(int64_t now) {
     }
   }
 
-  if (whole) {
+  if (state.wayland_pixels) {
+    if (whole || !rects.empty()) {
+      wayland_pixels_update(rects.data(), whole ? 0 : static_cast<int>(rects.size()));
+    }
+  } else if (whole) {
     SDL_UpdateWindowSurface(state.window);
   } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
@@ -353,6 +360,8 @@ void stop_watcher() {
   state.bell_end_ms = 0;
   if (state.has_sound) speaker_set(0);
   stop_watcher();
+  if (state.wayland_pixels) wayland_pixels_close();
+  state.wayland_pixels = false;
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
   if (state.has_sound) speaker_close();
@@ -449,6 +458,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     SDL_FlushEvent(SDL_WINDOWEVENT);
   }
   state.fullscreen = !windowed;
+  state.wayland_pixels = !on_x11 && wayland_pixels_open(state.window);
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 

@@ -1,0 +1,214 @@
+#include "wayland_pixels.h"
+
+#include <SDL_syswm.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+constexpr int bytes_per_pixel = 4;
+// Two buffers take turns; a third is made only when the compositor holds both.
+constexpr size_t most_buffers = 3;
+constexpr uint32_t damage_buffer_since = 4;  // wl_surface version
+
+struct shm_buffer {
+  wl_buffer* buffer = nullptr;
+  uint32_t* pixels = nullptr;
+  size_t bytes = 0;
+  bool busy = false;             // attached, not yet released by the compositor
+  std::vector<SDL_Rect> missed;  // changes made while another buffer was shown
+  bool missed_all = true;
+};
+
+struct wayland_state {
+  SDL_Window* window = nullptr;
+  wl_display* display = nullptr;
+  wl_surface* surface = nullptr;
+  wl_event_queue* queue = nullptr;
+  wl_registry* registry = nullptr;
+  wl_shm* shm = nullptr;
+  SDL_Surface* pixels = nullptr;  // what the program draws into
+  int width = 0, height = 0;
+  std::vector<shm_buffer*> buffers;
+};
+
+wayland_state wl;
+
+void global_added(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+    wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  }
+}
+void global_removed(void*, wl_registry*, uint32_t) {}
+constexpr wl_registry_listener registry_listener = {global_added, global_removed};
+
+void buffer_released(void* data, wl_buffer*) {
+  static_cast<shm_buffer*>(data)->busy = false;
+}
+constexpr wl_buffer_listener buffer_listener = {buffer_released};
+
+void destroy_buffer(shm_buffer* b) {
+  if (b->buffer != nullptr) wl_buffer_destroy(b->buffer);
+  if (b->pixels != nullptr) munmap(b->pixels, b->bytes);
+  delete b;
+}
+
+void drop_buffers() {
+  for (shm_buffer* b : wl.buffers) destroy_buffer(b);
+  wl.buffers.clear();
+}
+
+shm_buffer* make_buffer() {
+  const int stride = wl.width * bytes_per_pixel;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(wl.height);
+  const int fd = memfd_create("vestrel-quadrin", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* memory = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  if (memory == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  auto* b = new shm_buffer;
+  b->pixels = static_cast<uint32_t*>(memory);
+  b->bytes = bytes;
+  wl_shm_pool* pool = wl_shm_create_pool(wl.shm, fd, static_cast<int32_t>(bytes));
+  b->buffer =
+      wl_shm_pool_create_buffer(pool, 0, wl.width, wl.height, stride, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_buffer_add_listener(b->buffer, &buffer_listener, b);
+  return b;
+}
+
+shm_buffer* free_buffer() {
+  wl_display_dispatch_queue_pending(wl.display, wl.queue);
+  for (shm_buffer* b : wl.buffers) {
+    if (!b->busy) return b;
+  }
+  if (wl.buffers.size() == most_buffers) {
+    // The compositor holds them all: wait for one back rather than draw into one it reads.
+    while (wl_display_roundtrip_queue(wl.display, wl.queue) >= 0) {
+      for (shm_buffer* b : wl.buffers) {
+        if (!b->busy) return b;
+      }
+    }
+    return nullptr;
+  }
+  shm_buffer* b = make_buffer();
+  if (b != nullptr) wl.buffers.push_back(b);
+  return b;
+}
+
+void copy_rect(const shm_buffer* b, const SDL_Rect& r) {
+  const auto* from = static_cast<const uint8_t*>(wl.pixels->pixels);
+  auto* to = reinterpret_cast<uint8_t*>(b->pixels);
+  const int stride = wl.width * bytes_per_pixel;
+  const auto row_bytes = static_cast<size_t>(r.w) * bytes_per_pixel;
+  const ptrdiff_t left = static_cast<ptrdiff_t>(r.x) * bytes_per_pixel;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::memcpy(to + static_cast<ptrdiff_t>(y) * stride + left,
+                from + static_cast<ptrdiff_t>(y) * wl.pixels->pitch + left, row_bytes);
+  }
+}
+
+}  // namespace
+
+bool wayland_pixels_open(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return false;
+  }
+  wl.window = window;
+  wl.display = info.info.wl.display;
+  wl.surface = info.info.wl.surface;
+  // A queue of our own: SDL's dispatching of its events never runs our listeners.
+  wl.queue = wl_display_create_queue(wl.display);
+  auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(wl.display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), wl.queue);
+  wl.registry = wl_display_get_registry(display);
+  wl_proxy_wrapper_destroy(display);
+  wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
+  wl_display_roundtrip_queue(wl.display, wl.queue);
+  if (wl.shm == nullptr) {
+    wayland_pixels_close();
+    return false;
+  }
+  return true;
+}
+
+SDL_Surface* wayland_pixels_surface() {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(wl.window, &width, &height);
+  if (wl.pixels != nullptr && width == wl.width && height == wl.height) return wl.pixels;
+  drop_buffers();
+  if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
+  wl.width = width;
+  wl.height = height;
+  // Drawn with its unused byte set: a compositor may copy it into its own picture as alpha (Weston
+  // does, and its screenshots then come out transparent).
+  wl.pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  return wl.pixels;
+}
+
+void wayland_pixels_update(const SDL_Rect* rects, int count) {
+  if (wl.pixels == nullptr) return;
+  const bool all = count == 0;
+  const SDL_Rect whole = {0, 0, wl.width, wl.height};
+  if (all) {
+    rects = &whole;
+    count = 1;
+  }
+  shm_buffer* shown = free_buffer();
+  if (shown == nullptr) return;
+  if (all || shown->missed_all) {
+    copy_rect(shown, whole);
+  } else {
+    for (const SDL_Rect& r : shown->missed) copy_rect(shown, r);
+    for (int i = 0; i < count; ++i) copy_rect(shown, rects[i]);
+  }
+  shown->missed.clear();
+  shown->missed_all = false;
+  for (shm_buffer* b : wl.buffers) {
+    if (b == shown) continue;
+    b->missed_all = b->missed_all || all;
+    if (!b->missed_all) b->missed.insert(b->missed.end(), rects, rects + count);
+  }
+
+  wl_surface_attach(wl.surface, shown->buffer, 0, 0);
+  // Buffer and surface coordinates are the same here (scale 1, no transform).
+  const bool buffer_damage =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl.surface)) >= damage_buffer_since;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    if (buffer_damage) {
+      wl_surface_damage_buffer(wl.surface, r.x, r.y, r.w, r.h);
+    } else {
+      wl_surface_damage(wl.surface, r.x, r.y, r.w, r.h);
+    }
+  }
+  shown->busy = true;
+  wl_surface_commit(wl.surface);
+  wl_display_flush(wl.display);
+}
+
+void wayland_pixels_close() {
+  drop_buffers();
+  if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
+  if (wl.shm != nullptr) wl_shm_destroy(wl.shm);
+  if (wl.registry != nullptr) wl_registry_destroy(wl.registry);
+  if (wl.queue != nullptr) wl_event_queue_destroy(wl.queue);
+  wl = {};
+}
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+// The window's pixels on Wayland, in shared-memory buffers attached to SDL's own surface. SDL has
+// no framebuffer of its own on Wayland: its window surface goes through a GL renderer, which
+// without a GPU (Mesa's llvmpipe) costs 33 threads, 5 % of a core and 145 MB to show a picture
+// that changes by a few digits a second. Here a change costs the copy of the changed pixels.
+//
+// The program draws into a surface of the window's size; an update copies the given rectangles
+// into a buffer the compositor is not reading, attaches it and marks them damaged. A buffer
+// behind the one shown takes in the changes it missed before it is used again.
+#pragma once
+
+#include <SDL.h>
+
+namespace pc {
+
+// Takes over the window's drawing; false where that cannot be done (not Wayland, no wl_shm).
+bool wayland_pixels_open(SDL_Window* window);
+
+// The surface to draw into, of the window's present size: the same one until the size changes,
+// then a new one (blank). Null when no memory could be had.
+SDL_Surface* wayland_pixels_surface();
+
+// Shows the rectangles of the surface that changed; all of it when count is 0.
+void wayland_pixels_update(const SDL_Rect* rects, int count);
+
+void wayland_pixels_close();
+
+}  // namespace pc
