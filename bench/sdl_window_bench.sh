@@ -18,15 +18,17 @@
 #   gl      the window's pixels through an OpenGL renderer instead (SDL_FRAMEBUFFER_ACCELERATION)
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
+#   wayland on Weston's headless backend (1920 x 1080, no X server), no audio device; keys come
+#           through tests/weston_keys.cpp, and the new second is not timed
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
 # BENCH_PROGRAM measures another build of the program instead (an older one, say).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-bench}
+build=$(realpath -m "${1:-$root/build-bench}")
 shift || true
 configurations=("$@")
-((${#configurations[@]})) || configurations=(startup window gl pulse disk)
+((${#configurations[@]})) || configurations=(startup window gl pulse disk wayland)
 seconds=${BENCH_SECONDS:-60}
 starts=${BENCH_STARTS:-10}
 title_watch_ms=1500
@@ -92,25 +94,74 @@ switches() {
 }
 status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$program_pid/status"; }
 
-measure() {
-  local name=$1 description=$2
-  shift 2
-  echo "== $name: $description"
+# Starts the program on the X screen and types its way to a counting run.
+window=
+start_on_x11() {
   env "$@" "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  local window
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1)
   xdotool windowactivate --sync "$window" 2>/dev/null || true
   sleep 0.5
   xdotool key --delay 100 space 5 Return n n
   sleep 0.5
   xdotool key space
+}
+
+# The same on Weston's headless backend (started on first use), keys through the test's module.
+wayland_dir=$work/wayland
+wayland_pid=
+wayland_key() {
+  printf '%s 1\n%s 0\n' "$1" "$1" >"$wayland_dir/keys.fifo"
+  sleep 0.1
+}
+start_on_wayland() {
+  if [[ -z $wayland_pid ]]; then
+    mkdir -m 700 "$wayland_dir"
+    mkfifo "$wayland_dir/keys.fifo"
+    # shellcheck disable=SC2046 # pkg-config's words are meant to split
+    c++ -O2 -std=c++20 -shared -fPIC $(pkg-config --cflags weston libweston-10) \
+      "$root/tests/weston_keys.cpp" -o "$build/weston_keys.so"
+    XDG_RUNTIME_DIR=$wayland_dir WESTON_KEYS_FIFO=$wayland_dir/keys.fifo weston \
+      --backend=headless-backend.so --use-pixman --width=1920 --height=1080 \
+      --socket=wayland-bench --no-config --idle-time=0 --modules="$build/weston_keys.so" \
+      >"$work/weston.log" 2>&1 &
+    wayland_pid=$!
+    helpers+=("$wayland_pid")
+    for _ in $(seq 100); do
+      [[ -S $wayland_dir/wayland-bench ]] && break
+      kill -0 "$wayland_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [[ -S $wayland_dir/wayland-bench ]] ||
+      { echo "Weston did not start: $(tail -1 "$work/weston.log")" >&2; exit 1; }
+  fi
+  env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY=wayland-bench "$@" "$program" \
+    >"$work/program.log" 2>&1 &
+  program_pid=$!
+  sleep 1
+  # space 5 Return n n, then space; Linux key codes
+  for key in 57 6 28 49 49; do wayland_key "$key"; done
+  sleep 0.5
+  wayland_key 57
+}
+
+measure() {
+  local name=$1 description=$2 display=$3
+  shift 3
+  echo "== $name: $description"
+  "start_on_$display" "$@"
   sleep "$settle_s"
 
   local ticks0 ticks1 v0 n0 v1 n1
   ticks0=$(cpu_ticks)
   read -r v0 n0 < <(switches)
-  "$build/damage_watch" "$window" "$seconds" >"$work/damage.txt"
+  # Wayland has no DAMAGE to time the new second by.
+  if [[ $display == x11 ]]; then
+    "$build/damage_watch" "$window" "$seconds" >"$work/damage.txt"
+  else
+    sleep "$seconds"
+    echo "latency: not measured on Wayland" >"$work/damage.txt"
+  fi
   ticks1=$(cpu_ticks)
   read -r v1 n1 < <(switches)
   local threads rss hwm
@@ -155,14 +206,18 @@ startup() {
 for configuration in "${configurations[@]}"; do
   case $configuration in
     startup) startup ;;
-    window) measure window "the window's own framebuffer, no audio device" SDL_AUDIODRIVER=none ;;
+    window) measure window "the window's own framebuffer, no audio device" x11 SDL_AUDIODRIVER=none ;;
+    wayland)
+      measure wayland "Weston, shared-memory buffers of our own, no audio device" wayland \
+        SDL_AUDIODRIVER=none
+      ;;
     gl)
-      measure gl "an OpenGL renderer for the window's pixels, no audio device" \
+      measure gl "an OpenGL renderer for the window's pixels, no audio device" x11 \
         SDL_FRAMEBUFFER_ACCELERATION=opengl SDL_AUDIODRIVER=none
       ;;
-    pulse) measure pulse "the window's own framebuffer, PulseAudio" XDG_RUNTIME_DIR="$pulse_dir" ;;
+    pulse) measure pulse "the window's own framebuffer, PulseAudio" x11 XDG_RUNTIME_DIR="$pulse_dir" ;;
     disk)
-      measure disk "the window's own framebuffer, SDL's disk audio" \
+      measure disk "the window's own framebuffer, SDL's disk audio" x11 \
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
       ;;
     *) echo "unknown configuration $configuration" >&2; exit 64 ;;
