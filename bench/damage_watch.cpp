@@ -68,6 +68,26 @@ Display* open_with_damage(int& event_base) {
   return display;
 }
 
+// Hands each damage event to on_damage until the clock reaches end_ms.
+template <typename on_damage_event>
+void each_damage(Display* display, int event_base, clockid_t clock, int64_t end_ms,
+                 on_damage_event on_damage) {
+  pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    const int64_t now = clock_ms(clock);
+    if (now >= end_ms) return;
+    if (XPending(display) == 0) {
+      poll(&connection, 1, static_cast<int>(end_ms - now));
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == event_base + XDamageNotify) {
+      on_damage(reinterpret_cast<const XDamageNotifyEvent&>(event));
+    }
+  }
+}
+
 // The root window's damage takes in every window drawn on the screen.
 int watch_start(int64_t watch_ms, char** command) {
   int event_base = 0;
@@ -92,27 +112,16 @@ int watch_start(int64_t watch_ms, char** command) {
   }
   const int64_t end_mono = started_mono + watch_ms;
   int64_t first = -1, whole = -1, last = -1;
-  pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-  for (;;) {
-    const int64_t now = clock_ms(CLOCK_MONOTONIC);
-    if (now >= end_mono) break;
-    if (XPending(display) == 0) {
-      poll(&connection, 1, static_cast<int>(end_mono - now));
-      continue;
-    }
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != event_base + XDamageNotify) continue;
-    const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+  each_damage(display, event_base, CLOCK_MONOTONIC, end_mono, [&](const XDamageNotifyEvent& d) {
     const auto after = static_cast<int64_t>(static_cast<uint32_t>(
-        static_cast<uint32_t>(damage.timestamp) - static_cast<uint32_t>(started_mono)));
-    const XRectangle& r = damage.area;
+        static_cast<uint32_t>(d.timestamp) - static_cast<uint32_t>(started_mono)));
+    const XRectangle& r = d.area;
     std::printf("%5lld ms: %dx%d at %d,%d\n", static_cast<long long>(after), r.width, r.height, r.x,
                 r.y);
     if (first < 0) first = after;
     if (whole < 0 && r.width == screen.width && r.height == screen.height) whole = after;
     last = after;
-  }
+  });
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
   std::printf("start-up: first change %lld ms, whole screen %lld ms, last change %lld ms\n",
@@ -144,29 +153,18 @@ int main(int argc, char** argv) {
   const int64_t end_ms = clock_ms(CLOCK_REALTIME) + seconds * ms_per_second;
   int64_t last_second_seen = clock_ms(CLOCK_REALTIME) / ms_per_second;
   std::vector<int64_t> by_server, by_reader;
-  pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-  for (;;) {
-    const int64_t now = clock_ms(CLOCK_REALTIME);
-    if (now >= end_ms) break;
-    if (XPending(display) == 0) {
-      poll(&connection, 1, static_cast<int>(end_ms - now));
-      continue;
-    }
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != event_base + XDamageNotify) continue;
-    const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+  each_damage(display, event_base, CLOCK_REALTIME, end_ms, [&](const XDamageNotifyEvent& d) {
     const int64_t read_ms = clock_ms(CLOCK_REALTIME);
-    const int64_t server_ms = server_to_calendar_ms(damage.timestamp);
+    const int64_t server_ms = server_to_calendar_ms(d.timestamp);
     const int64_t second = server_ms / ms_per_second;
-    if (second <= last_second_seen) continue;  // only the first change of each second
+    if (second <= last_second_seen) return;  // only the first change of each second
     last_second_seen = second;
     by_server.push_back(server_ms - second * ms_per_second);
     by_reader.push_back(read_ms - second * ms_per_second);
     std::printf("second %lld: changed %lld ms after it began (server), read %lld ms after\n",
                 static_cast<long long>(second), static_cast<long long>(by_server.back()),
                 static_cast<long long>(by_reader.back()));
-  }
+  });
   const summary s = summarise(by_server), r = summarise(by_reader);
   std::printf(
       "latency: %zu seconds; server timestamps median %lld ms, worst %lld ms; "
