@@ -40,8 +40,8 @@
 #include "machine.h"
 #include "picture.h"
 #include "program.h"
+#include "screen_drawing.h"
 #include "scripted.h"
-#include "sdl_screen.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "clock_watch.h"
 #include "machine.h"
+#include "screen_drawing.h"
 #include "sdl_keys.h"
-#include "sdl_screen.h"
 #include "speaker.h"
 #include "system.h"
 #include "termination.h"

@@ -1,7 +1,8 @@
-// What the window shows, worked out without SDL: where the 640 x 480 picture sits in a window
-// (the largest whole scale that fits, centred), how each text cell looks at a moment (blink and
-// cursor included), the text screen drawn with the console font as colour numbers, and the copy
-// of part of a picture, scaled by pixel replication, into 32-bit window pixels.
+// What the window and the web page show, worked out without a display library: where the
+// 640 x 480 picture sits in a window (the largest whole scale that fits, centred), how each text
+// cell looks at a moment (blink and cursor included), the text screen drawn with the console font
+// as colour numbers, and the copy of part of a picture, scaled by pixel replication, into 32-bit
+// pixels.
 #pragma once
 
 #include <cstdint>

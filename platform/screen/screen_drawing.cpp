@@ -1,4 +1,4 @@
-#include "sdl_screen.h"
+#include "screen_drawing.h"
 
 #include <algorithm>
 #include <cstring>

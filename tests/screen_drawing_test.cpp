@@ -1,4 +1,4 @@
-#include "sdl_screen.h"
+#include "screen_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(SdlScreen, PictureTakesTheLargestWholeScaleCentred) {
+TEST(ScreenDrawing, PictureTakesTheLargestWholeScaleCentred) {
   const struct {
     int window_width, window_height;
     pc::placement expected;
@@ -29,7 +29,7 @@ TEST(SdlScreen, PictureTakesTheLargestWholeScaleCentred) {
   }
 }
 
-TEST(SdlScreen, BlinkIsAbout2HzWithEdgesOnWholeSeconds) {
+TEST(ScreenDrawing, BlinkIsAbout2HzWithEdgesOnWholeSeconds) {
   const struct {
     int64_t now_ms;
     bool shown;
@@ -82,7 +82,7 @@ void scale(const pc::index_picture& picture, const pc::dirty_box& box, const pc:
                  window.width * static_cast<int>(sizeof(uint32_t)), window.width, window.height);
 }
 
-TEST(SdlScreen, ScalingRepeatsEachPixelAndLeavesTheBarsAlone) {
+TEST(ScreenDrawing, ScalingRepeatsEachPixelAndLeavesTheBarsAlone) {
   const auto picture = patterned_picture();
   test_window window(1920, 1080);
   const pc::placement p = pc::place_picture(window.width, window.height);
@@ -99,7 +99,7 @@ TEST(SdlScreen, ScalingRepeatsEachPixelAndLeavesTheBarsAlone) {
   }
 }
 
-TEST(SdlScreen, ScalingABoxTouchesOnlyItsBlocks) {
+TEST(ScreenDrawing, ScalingABoxTouchesOnlyItsBlocks) {
   const auto picture = patterned_picture();
   test_window window(1280, 1024);
   const pc::placement p = pc::place_picture(window.width, window.height);
@@ -118,7 +118,7 @@ TEST(SdlScreen, ScalingABoxTouchesOnlyItsBlocks) {
   EXPECT_EQ(touched, 3 * 2 * p.scale * p.scale);
 }
 
-TEST(SdlScreen, AWindowSmallerThanThePictureShowsItsMiddle) {
+TEST(ScreenDrawing, AWindowSmallerThanThePictureShowsItsMiddle) {
   const auto picture = patterned_picture();
   test_window window(600, 400);
   const pc::placement p = pc::place_picture(window.width, window.height);
@@ -132,7 +132,7 @@ pc::machine& text_machine() {
   return pc::the_machine();
 }
 
-TEST(SdlScreen, TextCellsLookByAttributeBlinkAndCursor) {
+TEST(ScreenDrawing, TextCellsLookByAttributeBlinkAndCursor) {
   pc::machine& m = text_machine();
   m.cells[3][5] = {'A', 0x1E};         // yellow on blue
   m.cells[3][6] = {'B', 0x80 | 0x4F};  // blinking white on red
@@ -153,7 +153,7 @@ TEST(SdlScreen, TextCellsLookByAttributeBlinkAndCursor) {
   EXPECT_FALSE(pc::look_of(m, 3, 6, true).underline) << "_setcursortype(0) hides the cursor";
 }
 
-TEST(SdlScreen, OnlyBlinkingTextOrAVisibleCursorNeedsBlinkEdges) {
+TEST(ScreenDrawing, OnlyBlinkingTextOrAVisibleCursorNeedsBlinkEdges) {
   pc::machine& m = text_machine();
   EXPECT_TRUE(pc::text_blinks(m)) << "the cursor blinks";
   m.cursor_visible = false;
@@ -162,7 +162,7 @@ TEST(SdlScreen, OnlyBlinkingTextOrAVisibleCursorNeedsBlinkEdges) {
   EXPECT_TRUE(pc::text_blinks(m));
 }
 
-TEST(SdlScreen, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
+TEST(ScreenDrawing, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
   auto held = std::make_unique<held_picture>();
   pc::index_picture& picture = held->pixels;
   const pc::cell_look a = {'A', 14, 1, false, 0};
@@ -197,7 +197,7 @@ bool blank(int c) {
   return true;
 }
 
-TEST(SdlScreen, FontIsBuiltInThePcCharacterSet) {
+TEST(ScreenDrawing, FontIsBuiltInThePcCharacterSet) {
   EXPECT_TRUE(blank(0));
   EXPECT_TRUE(blank(' '));
   EXPECT_TRUE(blank(255));
@@ -212,7 +212,7 @@ TEST(SdlScreen, FontIsBuiltInThePcCharacterSet) {
   EXPECT_EQ(pc::cp437_to_unicode(130), U'\u00E9');
 }
 
-TEST(SdlScreen, EveryByteOfThePcSetHasAGlyphOfItsOwn) {
+TEST(ScreenDrawing, EveryByteOfThePcSetHasAGlyphOfItsOwn) {
   // Bytes a font lacks would all show its one replacement glyph, and a font that draws the double
   // box lines as single ones would give two bytes one glyph: either way two bytes look alike.
   // Both fonts draw byte 249 (bullet operator) and byte 250 (middle dot) as the same dot.
