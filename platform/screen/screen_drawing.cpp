@@ -80,6 +80,50 @@ dirty_box cell_box(int row, int first_column, int last_column) {
           top + glyph_height - 1};
 }
 
+screen_update update_screen(shown_screen& shown, int64_t now_ms) {
+  const machine& m = the_machine();
+  const bool blink_on = blink_shown(now_ms);
+  const bool graphics = m.mode == display_mode::graphics;
+  screen_update update;
+  update.whole =
+      shown.stale || m.mode != shown.mode || (graphics && m.background_color != shown.background);
+  const dirty_box changed = take_dirty_box();
+  if (!update.whole && m.picture_version == shown.version &&
+      (graphics || blink_on == shown.blink)) {
+    return update;
+  }
+
+  if (graphics) {
+    update.picture = &m.framebuffer;
+    update.color_zero = m.background_color;
+    if (update.whole) {
+      update.boxes.push_back({0, 0, screen_width - 1, screen_height - 1});
+    } else if (!changed.empty()) {
+      update.boxes.push_back(changed);
+    }
+  } else {
+    update.picture = &shown.text_picture;
+    for (int row = 0; row < text_rows; ++row) {
+      int first = -1, last = -1;
+      for (int column = 0; column < text_columns; ++column) {
+        const cell_look look = look_of(m, row, column, blink_on);
+        if (!update.whole && look == shown.looks[row][column]) continue;
+        draw_cell(shown.text_picture, row, column, look);
+        shown.looks[row][column] = look;
+        if (first < 0) first = column;
+        last = column;
+      }
+      if (first >= 0) update.boxes.push_back(cell_box(row, first, last));
+    }
+  }
+  shown.stale = false;
+  shown.mode = m.mode;
+  shown.background = m.background_color;
+  shown.version = m.picture_version;
+  shown.blink = blink_on;
+  return update;
+}
+
 void scale_into(const index_picture& picture, const color_table& colors, const dirty_box& box,
                 const placement& where, uint32_t* pixels, int pitch_bytes, int window_width,
                 int window_height) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console_font.h"
 #include "machine.h"
@@ -46,6 +47,28 @@ void draw_cell(index_picture& picture, int row, int column, const cell_look& loo
 
 // The box (inclusive corners, picture pixels) of a text cell or a run of cells in one row.
 dirty_box cell_box(int row, int first_column, int last_column);
+
+// What a presenter has on show, so that only what changed is drawn again.
+struct shown_screen {
+  bool stale = true;  // nothing to rely on is on show: the next update redraws everything
+  display_mode mode = display_mode::text;
+  uint8_t background = 0;
+  uint64_t version = 0;
+  bool blink = false;
+  cell_look looks[text_rows][text_columns] = {};
+  index_picture text_picture = {};  // the text screen as last drawn
+};
+
+struct screen_update {
+  bool whole = false;                      // all of the picture, the bars around it too
+  const index_picture* picture = nullptr;  // the framebuffer or the drawn text screen
+  uint8_t color_zero = 0;                  // what colour 0 shows as
+  std::vector<dirty_box> boxes;            // the parts of picture to show; none if nothing changed
+};
+
+// Brings what is shown up to the machine at now_ms: takes the machine's changed box and draws
+// the text cells whose look changed into the text picture. Says what is to be shown again.
+screen_update update_screen(shown_screen& shown, int64_t now_ms);
 
 // Copies box of the picture, each pixel as a scale x scale block, into the window's pixels,
 // clipped to the window.

@@ -51,13 +51,7 @@ struct window_state {
   bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
   bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
 
-  // What the window shows now.
-  display_mode shown_mode = display_mode::text;
-  uint8_t shown_background = 0;
-  uint64_t shown_version = 0;
-  bool shown_blink = false;
-  cell_look shown_looks[text_rows][text_columns] = {};
-  index_picture text_picture = {};
+  shown_screen shown;  // what the window shows now
 
   keyboard_state keyboard;
 
@@ -146,54 +140,28 @@ void copy_box(const index_picture& picture, const color_table& colors, const dir
 }
 
 void show(int64_t now) {
-  const machine& m = the_machine();
   if (!fetch_surface()) return;
-  const bool blink_on = blink_shown(now);
-  const bool graphics = m.mode == display_mode::graphics;
-  const bool whole = state.repaint_all || m.mode != state.shown_mode ||
-                     (graphics && m.background_color != state.shown_background);
-  if (!whole && m.picture_version == state.shown_version &&
-      (graphics || blink_on == state.shown_blink)) {
-    return;
-  }
+  if (state.repaint_all) state.shown.stale = true;
+  const screen_update update = update_screen(state.shown, now);
+  if (update.boxes.empty()) return;
 
   std::vector<SDL_Rect> rects;
-  if (whole) SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
-  color_table colors;
-  dirty_box changed = take_dirty_box();
-  if (graphics) {
-    fill_colors(colors, m.background_color);
-    if (whole) changed = {0, 0, screen_width - 1, screen_height - 1};
-    if (!changed.empty()) copy_box(m.framebuffer, colors, changed, rects);
-  } else {
-    fill_colors(colors, 0);
-    for (int row = 0; row < text_rows; ++row) {
-      int first = -1, last = -1;
-      for (int column = 0; column < text_columns; ++column) {
-        const cell_look look = look_of(m, row, column, blink_on);
-        if (!whole && look == state.shown_looks[row][column]) continue;
-        draw_cell(state.text_picture, row, column, look);
-        state.shown_looks[row][column] = look;
-        if (first < 0) first = column;
-        last = column;
-      }
-      if (first >= 0) copy_box(state.text_picture, colors, cell_box(row, first, last), rects);
-    }
+  if (update.whole) {
+    SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
   }
+  color_table colors;
+  fill_colors(colors, update.color_zero);
+  for (const dirty_box& box : update.boxes) copy_box(*update.picture, colors, box, rects);
 
   if (state.wayland_pixels) {
-    if (whole || !rects.empty()) {
-      wayland_pixels_update(rects.data(), whole ? 0 : static_cast<int>(rects.size()));
+    if (update.whole || !rects.empty()) {
+      wayland_pixels_update(rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
     }
-  } else if (whole) {
+  } else if (update.whole) {
     SDL_UpdateWindowSurface(state.window);
   } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
   }
-  state.shown_mode = m.mode;
-  state.shown_background = m.background_color;
-  state.shown_version = m.picture_version;
-  state.shown_blink = blink_on;
   state.repaint_all = false;
 }
 
