@@ -1,0 +1,248 @@
+// The browser's half of the web presenter: the canvas, the keys, the speaker as Web Audio and the
+// wait on the browser's event loop. The program's half (web_presenter.cpp) calls these functions;
+// the page passes in Module.canvas and Module.onProgramEnd.
+//
+// The keys are queued here as the browser gives them and mapped to the PC's codes by the program.
+// Keys the browser keeps for itself are left to it and never queued; every other key press is
+// taken from the browser (no scrolling, no focus moves) and queued.
+
+mergeInto(LibraryManager.library, {
+  $VQ: {
+    canvas: null,
+    context: null,
+    picture: null,  // the ImageData over the program's 640 x 480 pixels
+    keys: [],
+    wake: null,  // ends the wait in progress
+    listeners: [],
+    audio: null,
+    oscillator: null,
+    programHz: 0,
+    bellTimer: 0,
+    suspendTimer: 0,
+    repaint: true,  // the whole picture is wanted again (shown again, resized)
+
+    // The browser's own keys: reload, its full screen, its developer tools, closing and opening
+    // tabs and windows, zoom. The page cannot take most of them, so the program never sees any.
+    browserKeeps: function(e) {
+      const ctrlOrMeta = e.ctrlKey || e.metaKey;
+      if (e.metaKey) return true;
+      if (e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return true;
+      if (ctrlOrMeta && e.shiftKey && ['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT', 'KeyW', 'Tab'].includes(e.code)) {
+        return true;
+      }
+      if (ctrlOrMeta && !e.altKey &&
+          ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ', 'Tab', 'PageUp', 'PageDown', 'Equal',
+           'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract'].includes(e.code)) {
+        return true;
+      }
+      return false;
+    },
+
+    fullscreenToggle: function(e) {
+      return (e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey && !e.ctrlKey;
+    },
+
+    toggleFullscreen: function() {
+      const doc = VQ.canvas.ownerDocument;
+      if (doc.fullscreenElement) {
+        doc.exitFullscreen().catch(() => {});
+      } else if (doc.documentElement.requestFullscreen) {
+        doc.documentElement.requestFullscreen().catch(() => {});
+      }
+    },
+
+    wakeUp: function() {
+      if (VQ.wake) VQ.wake();
+    },
+
+    // The largest whole scale of the picture in device pixels that fits the page, so each PC
+    // pixel is a square block of screen pixels.
+    place: function() {
+      const view = VQ.canvas.ownerDocument.defaultView;
+      const ratio = view.devicePixelRatio || 1;
+      const scale = Math.max(1, Math.floor(Math.min(view.innerWidth * ratio / 640,
+                                                    view.innerHeight * ratio / 480)));
+      VQ.canvas.style.width = (640 * scale / ratio) + 'px';
+      VQ.canvas.style.height = (480 * scale / ratio) + 'px';
+    },
+
+    listen: function(target, type, handler) {
+      target.addEventListener(type, handler);
+      VQ.listeners.push([target, type, handler]);
+    },
+
+    startAudio: function() {
+      if (VQ.audio) return;
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        VQ.audio = new Context();
+      } catch (e) {
+        return;
+      }
+      VQ.setTone(VQ.programHz);
+    },
+
+    // The speaker at hz, 0 silent. The square wave runs only while it sounds, and the audio
+    // output is let go after a while of silence, so a quiet page costs the machine nothing.
+    setTone: function(hz) {
+      const audio = VQ.audio;
+      if (!audio) return;
+      clearTimeout(VQ.suspendTimer);
+      if (hz > 0) {
+        if (audio.state === 'suspended') audio.resume().catch(() => {});
+        if (!VQ.oscillator) {
+          const gain = audio.createGain();
+          gain.gain.value = 0.15;
+          gain.connect(audio.destination);
+          VQ.oscillator = audio.createOscillator();
+          VQ.oscillator.type = 'square';
+          VQ.oscillator.connect(gain);
+          VQ.oscillator.frequency.setValueAtTime(hz, audio.currentTime);
+          VQ.oscillator.start();
+        } else {
+          VQ.oscillator.frequency.setValueAtTime(hz, audio.currentTime);
+        }
+        return;
+      }
+      if (VQ.oscillator) {
+        VQ.oscillator.stop();
+        VQ.oscillator.disconnect();
+        VQ.oscillator = null;
+      }
+      VQ.suspendTimer = setTimeout(() => {
+        if (VQ.audio && !VQ.oscillator) VQ.audio.suspend().catch(() => {});
+      }, 2000);
+    },
+
+    stop: function() {
+      clearTimeout(VQ.bellTimer);
+      VQ.bellTimer = 0;
+      VQ.setTone(0);
+      clearTimeout(VQ.suspendTimer);
+      if (VQ.audio) VQ.audio.close().catch(() => {});
+      VQ.audio = null;
+      for (const heard of VQ.listeners) heard[0].removeEventListener(heard[1], heard[2]);
+      VQ.listeners = [];
+      VQ.keys = [];
+    },
+  },
+
+  vq_web_open__deps: ['$VQ'],
+  vq_web_open: function() {
+    VQ.canvas = Module['canvas'];
+    VQ.context = VQ.canvas.getContext('2d', {alpha: false});
+    const doc = VQ.canvas.ownerDocument;
+    const view = doc.defaultView;
+    VQ.listen(view, 'keydown', (e) => {
+      if (VQ.browserKeeps(e)) return;
+      e.preventDefault();
+      VQ.startAudio();
+      if (VQ.fullscreenToggle(e)) {
+        if (!e.repeat) VQ.toggleFullscreen();
+        return;
+      }
+      VQ.keys.push({
+        code: e.code,
+        key: e.key,
+        shift: e.shiftKey,
+        ctrl: e.ctrlKey,
+        alt: e.altKey,
+        altGraph: e.getModifierState ? e.getModifierState('AltGraph') : false,
+      });
+      VQ.wakeUp();
+    });
+    VQ.listen(view, 'mousedown', () => VQ.startAudio());
+    VQ.listen(doc, 'dblclick', () => VQ.toggleFullscreen());
+    VQ.listen(view, 'resize', () => {
+      VQ.place();
+      VQ.wakeUp();
+    });
+    VQ.listen(doc, 'visibilitychange', () => {
+      if (!doc.hidden) VQ.repaint = true;
+      VQ.wakeUp();
+    });
+    VQ.place();
+  },
+
+  // Whether the page is hidden, when drawing and blinking would be for nobody.
+  vq_web_hidden__deps: ['$VQ'],
+  vq_web_hidden: function() {
+    return VQ.canvas.ownerDocument.hidden ? 1 : 0;
+  },
+
+  // Whether the whole picture must be shown again; asking clears it.
+  vq_web_take_repaint__deps: ['$VQ'],
+  vq_web_take_repaint: function() {
+    const wanted = VQ.repaint;
+    VQ.repaint = false;
+    return wanted ? 1 : 0;
+  },
+
+  // Shows the box (x, y, width, height) of the 640 x 480 RGBA pixels at address pixels.
+  vq_web_show__deps: ['$VQ'],
+  vq_web_show: function(pixels, x, y, width, height) {
+    if (!VQ.picture || VQ.picture.data.buffer !== HEAPU8.buffer ||
+        VQ.picture.data.byteOffset !== pixels) {
+      VQ.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+    }
+    VQ.context.putImageData(VQ.picture, 0, 0, x, y, width, height);
+  },
+
+  // Takes the oldest key press into the buffers (UTF-8, zero-terminated): its code and key. Returns
+  // its modifiers (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr) plus 16, or 0 when none is waiting.
+  vq_web_next_key__deps: ['$VQ'],
+  vq_web_next_key: function(code, code_size, key, key_size) {
+    const press = VQ.keys.shift();
+    if (!press) return 0;
+    stringToUTF8(press.code, code, code_size);
+    stringToUTF8(press.key, key, key_size);
+    return 16 | (press.shift ? 1 : 0) | (press.ctrl ? 2 : 0) | (press.alt ? 4 : 0) |
+        (press.altGraph ? 8 : 0);
+  },
+
+  // Lets the browser run until a key press, a change the picture must follow, or timeout_ms
+  // (negative: no timeout).
+  vq_web_wait__deps: ['$VQ'],
+  vq_web_wait: function(timeout_ms) {
+    return Asyncify.handleSleep((wakeUp) => {
+      let timer = 0;
+      VQ.wake = () => {
+        VQ.wake = null;
+        clearTimeout(timer);
+        // The program goes on from its wait here, and its end unwinds to here as ExitStatus.
+        try {
+          wakeUp();
+        } catch (e) {
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      };
+      if (timeout_ms >= 0) timer = setTimeout(VQ.wake, timeout_ms);
+    });
+  },
+
+  vq_web_tone__deps: ['$VQ'],
+  vq_web_tone: function(hz) {
+    VQ.programHz = hz;
+    if (!VQ.bellTimer) VQ.setTone(hz);
+  },
+
+  // Code 7 on the console: a short beep, then the speaker goes back to what the program asked.
+  vq_web_bell__deps: ['$VQ'],
+  vq_web_bell: function(hz, length_ms) {
+    if (!VQ.audio) return;
+    clearTimeout(VQ.bellTimer);
+    VQ.setTone(hz);
+    VQ.bellTimer = setTimeout(() => {
+      VQ.bellTimer = 0;
+      VQ.setTone(VQ.programHz);
+    }, length_ms);
+  },
+
+  // The program has ended: silence, let go of the page, and tell the page.
+  vq_web_finish__deps: ['$VQ'],
+  vq_web_finish: function(code) {
+    VQ.stop();
+    if (Module['onProgramEnd']) Module['onProgramEnd'](code);
+  },
+});

@@ -1,0 +1,56 @@
+// The system's Chromium, headless in a fresh profile, driven by puppeteer-core: nothing here
+// downloads a browser. Shared by the end-to-end test and the benchmark.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const chromium = process.env.VQ_CHROMIUM || '/usr/bin/chromium';
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vq-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--no-first-run',
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args,
+    defaultViewport: {width: 1280, height: 960},
+  });
+  const close = async () => {
+    await browser.close().catch(() => {});
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
+// Opens the page from its file and records every script error and console error it reports.
+async function open(browser, pagePath) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`console error: ${m.text()}`);
+  });
+  await page.goto('file://' + path.resolve(pagePath), {waitUntil: 'load'});
+  return {page, errors};
+}
+
+// Polls condition (an async function) until it is true or limit_ms passes.
+async function waitFor(what, condition, limitMs = 20000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+module.exports = {launch, open, waitFor};

@@ -1,0 +1,95 @@
+// The page in a real browser, opened from its file: the title screen, the prompt read back as
+// text, a counting run whose readout changes, ESC, the exit code shown, and a second run started
+// from the page; no script errors on the way. Screenshots of each stage go to the work folder.
+// Usage: node web_e2e.js <vestrel-quadrin.html> <work folder>
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const {launch, open, waitFor} = require('./browser');
+const {grab, readText, differingPixels} = require('./screen');
+
+const [pagePath, work] = process.argv.slice(2);
+const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
+
+let failures = 0;
+function check(what, ok, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${ok || !detail ? '' : `: ${detail}`}`);
+  if (!ok) ++failures;
+}
+
+async function main() {
+  fs.mkdirSync(work, {recursive: true});
+  const {browser, close} = await launch();
+  try {
+    const {page, errors} = await open(browser, pagePath);
+    const shot = (name) => page.screenshot({path: path.join(work, `${name}.png`)});
+    const corner = async () => (await grab(page)).at(0, 0);
+    const text = async () => readText(await grab(page));
+
+    check('the page is titled "Vestrel Quadrin"', (await page.title()) === 'Vestrel Quadrin');
+    await waitFor('the title screen', async () => (await corner()) === lightCyan);
+    await shot('title');
+    const title = await grab(page);
+    let drawn = 0;
+    for (let y = 0; y < 480; y += 2) for (let x = 0; x < 640; x += 2) drawn += title.at(x, y) !== lightCyan;
+    check('the title screen draws on its light cyan background', drawn > 1000, `${drawn} pixels`);
+
+    const scale = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width / 640);
+    check('the picture takes the largest whole scale of the page (2 in 1280 x 960)', scale === 2, `${scale}`);
+
+    await page.keyboard.press('Space');
+    await waitFor('the prompt', async () => (await text()).includes('MINUTES:'));
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
+    await page.keyboard.type('n');
+    await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
+    await page.keyboard.type('n');
+    await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+    await shot('prompt');
+    const prompt = await text();
+    check('the text screen has black bars above and below', (await corner()) === black);
+    check('the prompt shows the minutes typed', /MINUTES: 1$/m.test(prompt), prompt);
+    check('the prompt echoes both answers', /ticks\? n$/m.test(prompt) && /warning\? n$/m.test(prompt), prompt);
+
+    await page.keyboard.press('Enter');
+    await waitFor('the countdown screen', async () => (await corner()) === white);
+    await new Promise((r) => setTimeout(r, 300));
+    const first = await grab(page);
+    await new Promise((r) => setTimeout(r, 2200));
+    const later = await grab(page);
+    await shot('counting');
+    const changed = differingPixels(first, later);
+    check('the readout changes while the run counts', changed > 0, `${changed} pixels changed`);
+
+    await page.keyboard.press('Escape');
+    await waitFor('the end of the program', () => page.$eval('#ended', (e) => !e.hidden));
+    await shot('ended');
+    const said = await page.$eval('#ended-message', (e) => e.textContent);
+    check('the page says how the program ended', said === 'The program ended with exit code 2.', said);
+    const canvasHidden = await page.$eval('#screen', (e) => e.hidden);
+    check('the picture is put away at the end', canvasHidden);
+
+    await page.click('#run-again');
+    await waitFor('the title screen of the second run', async () => (await corner()) === lightCyan);
+    await page.keyboard.press('Space');
+    await waitFor('the prompt of the second run', async () => (await text()).includes('MINUTES:'));
+    check('the second run starts on a fresh text screen', (await corner()) === black);
+    await shot('second-run');
+
+    check('no script errors', errors.length === 0, errors.join('; '));
+  } finally {
+    await close();
+  }
+  if (failures > 0) {
+    console.log(`${failures} check(s) failed; screenshots in ${work}`);
+    process.exit(1);
+  }
+  console.log(`all checks passed; screenshots in ${work}`);
+}
+
+main().catch((e) => {
+  console.log(`FAIL ${e.message}`);
+  process.exit(1);
+});
