@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# What the web page costs while a run counts: the page opened from its file in headless Chromium,
+# driven through the title and the prompt to a 60-minute run, then measured from /proc for a
+# while. Prints the CPU time of the page's renderer process as a share of one core (target at
+# most 1 %), with the flashing square off and on, and the browser's other processes beside it.
+# Usage: bench/web_page_bench.sh [web build folder, default build-web] [seconds, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build-web}")
+seconds=${2:-60}
+
+tools/build-web "$build" >/dev/null
+if [[ ! -f tests/web/node_modules/.package-lock.json ]]; then
+  (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
+fi
+for flash in n y; do
+  node bench/web_page_bench.js "$build/vestrel-quadrin.html" "$seconds" "$flash"
+done
