@@ -6,7 +6,7 @@
 
 namespace {
 
-enum held : unsigned { none = 0, shift = 1, ctrl = 2, alt = 4, alt_graph = 8 };
+enum held : unsigned { none = 0, shift = 1, ctrl = 2, alt = 4, alt_graph = 8, num_lock = 16 };
 
 struct key_case {
   const char* name;
@@ -37,6 +37,7 @@ const key_case key_cases[] = {
     {"Ctrl+A where the layout has A", "KeyQ", "a", ctrl, {1}},
     {"Ctrl with a letter of another script", "KeyZ", "\xD1\x8F", ctrl, {26}},
     {"Ctrl+digit", "Digit1", "1", ctrl, {}},
+    {"Ctrl+2", "Digit2", "2", ctrl, {0, 3}},
     {"F1", "F1", "F1", none, {0, 59}},
     {"F10", "F10", "F10", none, {0, 68}},
     {"Shift+F1", "F1", "F1", shift, {0, 84}},
@@ -47,13 +48,15 @@ const key_case key_cases[] = {
     {"Ctrl+Left", "ArrowLeft", "ArrowLeft", ctrl, {0, 115}},
     {"Del", "Delete", "Delete", none, {0, 83}},
     {"keypad 8, Num Lock off", "Numpad8", "ArrowUp", none, {0, 72}},
-    {"keypad 8, Num Lock on", "Numpad8", "8", none, {'8'}},
+    {"keypad 8, Num Lock on", "Numpad8", "8", num_lock, {'8'}},
+    {"Shift+keypad 8, Num Lock on", "Numpad8", "ArrowUp", num_lock | shift, {0, 72}},
     {"keypad point, Num Lock off", "NumpadDecimal", "Delete", none, {0, 83}},
     {"Alt+X", "KeyX", "x", alt, {0, 45}},
     {"Alt+1", "Digit1", "1", alt, {0, 120}},
     {"Alt+0", "Digit0", "0", alt, {0, 129}},
     {"Alt+minus", "Minus", "-", alt, {0, 130}},
-    {"Alt with a key that has no code", "Comma", ",", alt, {}},
+    {"Alt+comma", "Comma", ",", alt, {0, 51}},
+    {"Alt with a key the PC lacks", "F13", "F13", alt, {}},
 };
 
 TEST(WebKeys, PressesGiveThePcsCodes) {
@@ -63,7 +66,8 @@ TEST(WebKeys, PressesGiveThePcsCodes) {
                                      (c.modifiers & shift) != 0,
                                      (c.modifiers & ctrl) != 0,
                                      (c.modifiers & alt) != 0,
-                                     (c.modifiers & alt_graph) != 0};
+                                     (c.modifiers & alt_graph) != 0,
+                                     (c.modifiers & num_lock) != 0};
     EXPECT_EQ(pc::map_web_key(press), c.codes) << c.name;
   }
 }

@@ -1,12 +1,10 @@
 // The keyboard as the program's PC gives it, worked out from a browser's key presses without
-// side effects.
+// side effects, through the PC's key table that the window uses too.
 //
-// A press is described by KeyboardEvent.code (the physical key, which picks the PC key for the
-// control codes and the two-code keys, whatever the layout) and KeyboardEvent.key (the layout's
-// text, which gives the printable characters as their byte in the PC's character set). The codes
-// follow the window's: Enter 13, ESC 27, Backspace 8, Tab 9, Ctrl+letter 1 to 26, and 0 then the
-// PC BIOS scan code for the function keys, the cursor and editing keys (the keypad's too when
-// the browser reports it navigating, with Num Lock off) and Alt with a letter or digit.
+// A press is described by KeyboardEvent.code (the physical key: the place in the table), .key
+// (the layout's character for it, or a key name such as "Shift" or "Dead") and the modifiers
+// held. A press that types text gives the layout's character as its byte in the PC's character
+// set, or nothing when the PC has no such character; AltGr with a character is always text.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +18,7 @@ struct web_key_press {
   std::string_view key;   // KeyboardEvent.key, e.g. "a", "Home", "Dead"
   bool shift, ctrl, alt;
   bool alt_graph;  // AltGr held: the layout's third level, text rather than Ctrl+Alt
+  bool num_lock;
 };
 
 std::vector<uint8_t> map_web_key(const web_key_press& press);

@@ -1,8 +1,8 @@
 #include "web_presenter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
+#include <cstdlib>
 
 #include "machine.h"
 #include "screen_drawing.h"
@@ -27,9 +27,10 @@ namespace {
 constexpr uint16_t bell_hz = 880;
 constexpr int bell_length_ms = 120;
 constexpr int key_text_size = 64;  // longer than any KeyboardEvent code or key name
-constexpr int key_pressed = 16;
-constexpr int shift_held = 1, ctrl_held = 2, alt_held = 4, alt_graph_held = 8;
-constexpr int longest_timer_ms = 60 * 60 * 1000;  // a browser timer's range is 2^31 ms
+constexpr int key_pressed = 32;
+constexpr int shift_held = 1, ctrl_held = 2, alt_held = 4, alt_graph_held = 8, num_lock_on = 16;
+constexpr int64_t longest_timer_ms = 60 * 60 * 1000;  // a browser timer's range is 2^31 ms
+constexpr int64_t ms_per_second = 1000;
 
 struct page_state {
   uint32_t pixels[screen_height][screen_width] = {};  // RGBA, as the canvas takes them
@@ -37,11 +38,6 @@ struct page_state {
 };
 
 page_state* state = nullptr;
-
-int64_t calendar_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 void fill_colors(color_table& colors, uint8_t color_zero) {
   constexpr uint32_t opaque = 0xFF000000u;
@@ -83,7 +79,8 @@ bool take_keys() {
                                  (held & shift_held) != 0,
                                  (held & ctrl_held) != 0,
                                  (held & alt_held) != 0,
-                                 (held & alt_graph_held) != 0};
+                                 (held & alt_graph_held) != 0,
+                                 (held & num_lock_on) != 0};
     for (uint8_t c : map_web_key(press)) {
       push_key(c);
       arrived = true;
@@ -92,25 +89,38 @@ bool take_keys() {
 }
 
 void web_present() {
-  show(calendar_ms());
+  show(system_steady_ms());
 }
 
-// The one wait of the page: until a key arrives or the calendar clock reaches deadline_ms.
-void web_wait_events(int64_t deadline_ms) {
-  for (;;) {
-    const bool key_arrived = take_keys();
-    const int64_t now = calendar_ms();
-    show(now);
-    if (key_arrived || now >= deadline_ms) return;
+int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
-    int64_t until = deadline_ms;
+// The one wait of the page, on the browser's event loop: until a key arrives, the steady
+// deadline, or the calendar clock leaving calendar_second. A browser does not tell a page that
+// its clock was set, so a set clock shows only as a second left early or late.
+wait_report web_wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+  wait_report report;
+  const bool by_second = calendar_second != no_second;
+  for (;;) {
+    report.keys = take_keys() || report.keys;
+    const int64_t now = system_steady_ms();
+    show(now);
+    const int64_t calendar_ms = system_now_ms();
+    const bool new_second = by_second && floor_div(calendar_ms, ms_per_second) != calendar_second;
+    if (report.keys || new_second || now >= steady_deadline_ms) return report;
+
+    int64_t until = steady_deadline_ms;
     const machine& m = the_machine();
     if (m.mode == display_mode::text && text_blinks(m) && vq_web_hidden() == 0) {
       until = std::min(until, next_blink_edge(now));
     }
-    const int64_t timeout =
-        until == no_deadline ? -1 : std::min<int64_t>(until - now, longest_timer_ms);
-    vq_web_wait(static_cast<int>(timeout));
+    int64_t wait_ms = until == no_deadline ? -1 : until - now;
+    if (by_second) {
+      const int64_t to_second = (calendar_second + 1) * ms_per_second - calendar_ms;
+      wait_ms = wait_ms < 0 ? to_second : std::min(wait_ms, to_second);
+    }
+    vq_web_wait(static_cast<int>(std::min(wait_ms, longest_timer_ms)));
   }
 }
 
@@ -122,14 +132,14 @@ void web_bell() {
   vq_web_bell(bell_hz, bell_length_ms);
 }
 
-void web_finish(int code) {
+[[noreturn]] void web_finish(int code) {
   vq_web_finish(code);
+  std::exit(code);
 }
 
 const presenter web = {
-    "web",       [] { return true; }, web_present, web_wait_events,
-    calendar_ms, system_steady_ms,    web_speaker, web_bell,
-    web_finish,
+    [] { return true; }, web_present, web_wait_events, system_now_ms,
+    system_steady_ms,    web_speaker, web_bell,        web_finish,
 };
 
 }  // namespace

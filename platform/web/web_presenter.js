@@ -149,6 +149,7 @@ mergeInto(LibraryManager.library, {
         ctrl: e.ctrlKey,
         alt: e.altKey,
         altGraph: e.getModifierState ? e.getModifierState('AltGraph') : false,
+        numLock: e.getModifierState ? e.getModifierState('NumLock') : false,
       });
       VQ.wakeUp();
     });
@@ -190,15 +191,15 @@ mergeInto(LibraryManager.library, {
   },
 
   // Takes the oldest key press into the buffers (UTF-8, zero-terminated): its code and key. Returns
-  // its modifiers (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr) plus 16, or 0 when none is waiting.
+  // its modifiers (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock) plus 32, or 0 when none waits.
   vq_web_next_key__deps: ['$VQ'],
   vq_web_next_key: function(code, code_size, key, key_size) {
     const press = VQ.keys.shift();
     if (!press) return 0;
     stringToUTF8(press.code, code, code_size);
     stringToUTF8(press.key, key, key_size);
-    return 16 | (press.shift ? 1 : 0) | (press.ctrl ? 2 : 0) | (press.alt ? 4 : 0) |
-        (press.altGraph ? 8 : 0);
+    return 32 | (press.shift ? 1 : 0) | (press.ctrl ? 2 : 0) | (press.alt ? 4 : 0) |
+        (press.altGraph ? 8 : 0) | (press.numLock ? 16 : 0);
   },
 
   // Lets the browser run until a key press, a change the picture must follow, or timeout_ms
