@@ -31,9 +31,11 @@ async function launch() {
   return {browser, close};
 }
 
-// Opens the page from its file and records every script error and console error it reports.
-async function open(browser, pagePath) {
+// Opens the page from its file and records every script error and console error it reports;
+// beforeScripts, if given, runs in the page before any of its own scripts.
+async function open(browser, pagePath, beforeScripts) {
   const page = await browser.newPage();
+  if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   const errors = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('console', (m) => {

@@ -1,6 +1,8 @@
 // The page in a real browser, opened from its file: the title screen, the prompt read back as
-// text, a counting run whose readout changes, ESC, the exit code shown, and a second run started
-// from the page; no script errors on the way. Screenshots of each stage go to the work folder.
+// text, full screen by its own key, a counting run whose readout changes, the click of a key that
+// stops it heard through Web Audio, ESC, the exit code shown, and a second run started from the
+// page in a smaller window; no script errors on the way. Screenshots of each stage go to the work
+// folder.
 // Usage: node web_e2e.js <vestrel-quadrin.html> <work folder>
 'use strict';
 
@@ -12,6 +14,26 @@ const {grab, readText, differingPixels} = require('./screen');
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
 
+// Records each tone the page's square wave plays, with its frequency and when it starts and stops
+// (page milliseconds), by watching the Web Audio calls from the page's side of the browser.
+function listenToSpeaker() {
+  window.heardTones = [];
+  const createOscillator = AudioContext.prototype.createOscillator;
+  AudioContext.prototype.createOscillator = function () {
+    const oscillator = createOscillator.call(this);
+    const tone = {hz: null, start: null, end: null};
+    const setValueAtTime = oscillator.frequency.setValueAtTime.bind(oscillator.frequency);
+    oscillator.frequency.setValueAtTime = (hz, at) => {
+      if (tone.hz === null) tone.hz = hz;
+      return setValueAtTime(hz, at);
+    };
+    const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
+    oscillator.start = (...a) => { tone.start = performance.now(); window.heardTones.push(tone); return start(...a); };
+    oscillator.stop = (...a) => { tone.end = performance.now(); return stop(...a); };
+    return oscillator;
+  };
+}
+
 let failures = 0;
 function check(what, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${ok || !detail ? '' : `: ${detail}`}`);
@@ -22,7 +44,8 @@ async function main() {
   fs.mkdirSync(work, {recursive: true});
   const {browser, close} = await launch();
   try {
-    const {page, errors} = await open(browser, pagePath);
+    const {page, errors} = await open(browser, pagePath, listenToSpeaker);
+    const tones = () => page.evaluate(() => window.heardTones);
     const shot = (name) => page.screenshot({path: path.join(work, `${name}.png`)});
     const corner = async () => (await grab(page)).at(0, 0);
     const text = async () => readText(await grab(page));
@@ -40,6 +63,10 @@ async function main() {
 
     await page.keyboard.press('Space');
     await waitFor('the prompt', async () => (await text()).includes('MINUTES:'));
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitFor('full screen', () => page.evaluate(() => document.fullscreenElement !== null));
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
     await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
@@ -63,6 +90,13 @@ async function main() {
     const changed = differingPixels(first, later);
     check('the readout changes while the run counts', changed > 0, `${changed} pixels changed`);
 
+    check('no sound before the run is stopped', (await tones()).length === 0, JSON.stringify(await tones()));
+    await page.keyboard.press('Space');
+    await waitFor('the click of the stopped run', async () => (await tones()).some((t) => t.end !== null));
+    const click = (await tones())[0];
+    check('a key that stops the run clicks at 900 Hz for about 100 ms',
+          click.hz === 900 && click.end - click.start >= 90 && click.end - click.start < 1000, JSON.stringify(click));
+
     await page.keyboard.press('Escape');
     await waitFor('the end of the program', () => page.$eval('#ended', (e) => !e.hidden));
     await shot('ended');
@@ -71,11 +105,14 @@ async function main() {
     const canvasHidden = await page.$eval('#screen', (e) => e.hidden);
     check('the picture is put away at the end', canvasHidden);
 
+    await page.setViewport({width: 800, height: 600});
     await page.click('#run-again');
     await waitFor('the title screen of the second run', async () => (await corner()) === lightCyan);
     await page.keyboard.press('Space');
     await waitFor('the prompt of the second run', async () => (await text()).includes('MINUTES:'));
     check('the second run starts on a fresh text screen', (await corner()) === black);
+    const smaller = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+    check('in an 800 x 600 page the picture is at scale 1', smaller === 640, `${smaller}`);
     await shot('second-run');
 
     check('no script errors', errors.length === 0, errors.join('; '));
