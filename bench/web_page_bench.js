@@ -40,9 +40,13 @@ function processes(browserPid) {
   return all.filter((p) => ours.has(p.pid));
 }
 
-function ticksByType(browserPid) {
+// CPU ticks by process type; each renderer counts apart, by its pid.
+function ticksByProcess(browserPid) {
   const sums = {};
-  for (const p of processes(browserPid)) sums[p.type] = (sums[p.type] || 0) + p.ticks;
+  for (const p of processes(browserPid)) {
+    const key = p.type === 'renderer' ? `renderer ${p.pid}` : p.type;
+    sums[key] = (sums[key] || 0) + p.ticks;
+  }
   return sums;
 }
 
@@ -55,7 +59,33 @@ async function main() {
       const d = c.getContext('2d').getImageData(0, 0, 1, 1).data;
       return (d[0] << 16) | (d[1] << 8) | d[2];
     });
+    const pid = browser.process().pid;
+    const measure = async () => {
+      await new Promise((r) => setTimeout(r, settleMs));
+      const before = ticksByProcess(pid);
+      const start = process.hrtime.bigint();
+      await new Promise((r) => setTimeout(r, seconds * 1000));
+      const after = ticksByProcess(pid);
+      const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+      const share = (key) => 100 * ((after[key] || 0) - (before[key] || 0)) / ticksPerSecond / elapsed;
+      // The page's renderer is the busiest one; a spare one the browser keeps ready stays idle.
+      const shares = {renderer: 0, 'other renderers': 0};
+      for (const key of Object.keys(after)) {
+        if (!key.startsWith('renderer ')) {
+          shares[key] = share(key);
+        } else if (share(key) > shares.renderer) {
+          shares['other renderers'] += shares.renderer;
+          shares.renderer = share(key);
+        } else {
+          shares['other renderers'] += share(key);
+        }
+      }
+      return shares;
+    };
+
+    // The title screen waits for a key with no timer at all: what the browser costs by itself.
     await waitFor('the title screen', async () => (await corner()) === 0x55ffff);
+    const idle = await measure();
     await page.keyboard.press('Space');
     await waitFor('the prompt', async () => (await corner()) === 0);
     await page.keyboard.type('60');
@@ -64,20 +94,13 @@ async function main() {
     await page.keyboard.type('n');
     await page.keyboard.press('Enter');
     await waitFor('the countdown screen', async () => (await corner()) === 0xffffff);
-    await new Promise((r) => setTimeout(r, settleMs));
+    const counting = await measure();
 
-    const pid = browser.process().pid;
-    const before = ticksByType(pid);
-    const start = process.hrtime.bigint();
-    await new Promise((r) => setTimeout(r, seconds * 1000));
-    const after = ticksByType(pid);
-    const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
-
-    const share = (type) => (100 * ((after[type] || 0) - (before[type] || 0)) / ticksPerSecond / elapsed).toFixed(2);
-    const others = Object.keys(after).filter((t) => t !== 'renderer').sort()
-        .map((t) => `${t} ${share(t)} %`).join(', ');
-    console.log(`web page, flashing ${flash === 'y' ? 'on ' : 'off'}, ${seconds} s: renderer ${share('renderer')} % of a core` +
-                ` (target <= 1 %); ${others}`);
+    const others = Object.keys(counting).filter((t) => t !== 'renderer' && t !== 'zygote').sort()
+        .map((t) => `${t} ${counting[t].toFixed(2)} %`).join(', ');
+    console.log(`web page, flashing ${flash === 'y' ? 'on ' : 'off'}, ${seconds} s: renderer ${counting.renderer.toFixed(2)} %` +
+                ` of a core while counting (target <= 1 %), ${idle.renderer.toFixed(2)} % idle on the title` +
+                ` screen; while counting ${others}`);
     if (errors.length) console.log(`script errors: ${errors.join('; ')}`);
   } finally {
     await close();

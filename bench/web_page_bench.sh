@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the web page costs while a run counts: the page opened from its file in headless Chromium,
-# driven through the title and the prompt to a 60-minute run, then measured from /proc for a
-# while. Prints the CPU time of the page's renderer process as a share of one core (target at
-# most 1 %), with the flashing square off and on, and the browser's other processes beside it.
+# measured from /proc first idle on the title screen (no timer at all: the browser's own cost),
+# then driven through the prompt to a 60-minute run and measured while it counts. Prints the
+# CPU time of the page's renderer process as a share of one core (target at most 1 %), with the
+# flashing square off and on, and the browser's other processes beside it.
 # Usage: bench/web_page_bench.sh [web build folder, default build-web] [seconds, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."

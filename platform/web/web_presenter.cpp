@@ -1,7 +1,6 @@
 #include "web_presenter.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "machine.h"

@@ -34,7 +34,8 @@ async function launch() {
 // Opens the page from its file and records every script error and console error it reports;
 // beforeScripts, if given, runs in the page before any of its own scripts.
 async function open(browser, pagePath, beforeScripts) {
-  const page = await browser.newPage();
+  // The tab the browser opened with, so that no other page keeps a renderer of its own.
+  const page = (await browser.pages())[0] || await browser.newPage();
   if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   const errors = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
