@@ -231,3 +231,46 @@ TEST(ScreenDrawing, EveryByteOfThePcSetHasAGlyphOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_box(const pc::dirty_box& a, const pc::dirty_box& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+}  // namespace
+
+TEST(ScreenDrawing, AnUpdateShowsOnlyWhatChangedSinceTheLastOne) {
+  pc::machine& m = text_machine();
+  m.cursor_visible = false;
+  auto shown = std::make_unique<pc::shown_screen>();
+  constexpr int64_t blink_on_ms = 0;
+
+  pc::screen_update first = pc::update_screen(*shown, blink_on_ms);
+  EXPECT_TRUE(first.whole) << "nothing is on show yet";
+  EXPECT_EQ(first.boxes.size(), 25u) << "every row of the text screen";
+
+  EXPECT_TRUE(pc::update_screen(*shown, blink_on_ms).boxes.empty()) << "nothing changed";
+
+  m.cells[2][10] = {'X', 0x07};
+  m.cells[2][12] = {'Y', 0x07};
+  pc::mark_text_changed();
+  pc::screen_update typed = pc::update_screen(*shown, blink_on_ms);
+  EXPECT_FALSE(typed.whole);
+  ASSERT_EQ(typed.boxes.size(), 1u);
+  EXPECT_TRUE(same_box(typed.boxes[0], {80, 72, 103, 87})) << "the run of changed cells in row 3";
+
+  m.mode = pc::display_mode::graphics;
+  pc::mark_text_changed();
+  pc::screen_update opened = pc::update_screen(*shown, blink_on_ms);
+  EXPECT_TRUE(opened.whole) << "a new mode is drawn whole";
+  EXPECT_EQ(opened.picture, &m.framebuffer);
+
+  pc::mark_pixels_changed(300, 200, 340, 260);
+  pc::screen_update drawn = pc::update_screen(*shown, blink_on_ms);
+  ASSERT_EQ(drawn.boxes.size(), 1u);
+  EXPECT_TRUE(same_box(drawn.boxes[0], {300, 200, 340, 260}));
+
+  shown->stale = true;
+  EXPECT_TRUE(pc::update_screen(*shown, blink_on_ms).whole) << "a presenter asked for all of it";
+}
