@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "machine.h"
-#include "sdl_screen.h"
+#include "screen_drawing.h"
 
 namespace pc {
 
