@@ -1,8 +1,8 @@
 // The page in a real browser, opened from its file: the title screen, the prompt read back as
-// text, full screen by its own key, a counting run whose readout changes, the click of a key that
-// stops it heard through Web Audio, ESC, the exit code shown, and a second run started from the
-// page in a smaller window; no script errors on the way. Screenshots of each stage go to the work
-// folder.
+// text, its cursor blinking only while the page is seen, full screen by its own key, a counting
+// run whose readout changes, the click of a key that stops it heard through Web Audio, ESC, the
+// exit code shown, and a second run started from the page in a smaller window; no script errors
+// on the way. Screenshots of each stage go to the work folder.
 // Usage: node web_e2e.js <vestrel-quadrin.html> <work folder>
 'use strict';
 
@@ -15,8 +15,15 @@ const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
 
 // Records each tone the page's square wave plays, with its frequency and when it starts and stops
-// (page milliseconds), by watching the Web Audio calls from the page's side of the browser.
-function listenToSpeaker() {
+// (page milliseconds), by watching the Web Audio calls from the page's side of the browser; and
+// counts the timers the page sets.
+function watchThePage() {
+  window.timersSet = 0;
+  const setTimeout = window.setTimeout;
+  window.setTimeout = function (...a) {
+    ++window.timersSet;
+    return setTimeout.apply(this, a);
+  };
   window.heardTones = [];
   const createOscillator = AudioContext.prototype.createOscillator;
   AudioContext.prototype.createOscillator = function () {
@@ -44,7 +51,7 @@ async function main() {
   fs.mkdirSync(work, {recursive: true});
   const {browser, close} = await launch();
   try {
-    const {page, errors} = await open(browser, pagePath, listenToSpeaker);
+    const {page, errors} = await open(browser, pagePath, watchThePage);
     const tones = () => page.evaluate(() => window.heardTones);
     const shot = (name) => page.screenshot({path: path.join(work, `${name}.png`)});
     const corner = async () => (await grab(page)).at(0, 0);
@@ -67,6 +74,24 @@ async function main() {
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
     await waitFor('full screen', () => page.evaluate(() => document.fullscreenElement !== null));
+
+    // The entry's cursor blinks while the page is seen, and nothing runs while it is hidden.
+    const timersIn = async (ms) => {
+      const before = await page.evaluate(() => window.timersSet);
+      await new Promise((r) => setTimeout(r, ms));
+      return (await page.evaluate(() => window.timersSet)) - before;
+    };
+    const blinking = await timersIn(1000);
+    check('the cursor blinks (a timer at each blink edge)', blinking >= 2, `${blinking} timers in 1 s`);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await waitFor('the page hidden', () => page.evaluate(() => document.hidden));
+    const hidden = await timersIn(2000);
+    check('a hidden page sets no timer while it waits for a key', hidden === 0, `${hidden} timers in 2 s`);
+    await other.close();
+    await page.bringToFront();
+    await waitFor('the page seen again', () => page.evaluate(() => !document.hidden));
+
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
     await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
