@@ -22,15 +22,15 @@ mergeInto(LibraryManager.library, {
     repaint: true,  // the whole picture is wanted again (shown again, resized)
 
     // The browser's own keys: reload, its full screen, its developer tools, closing and opening
-    // tabs and windows, zoom. The page cannot take most of them, so the program never sees any.
+    // tabs and windows, zoom, and the system's Cmd or Windows key. The page cannot take most of
+    // them, so the program never sees any.
     browserKeeps: function(e) {
-      const ctrlOrMeta = e.ctrlKey || e.metaKey;
       if (e.metaKey) return true;
       if (e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return true;
-      if (ctrlOrMeta && e.shiftKey && ['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT', 'KeyW', 'Tab'].includes(e.code)) {
+      if (e.ctrlKey && e.shiftKey && ['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT', 'KeyW', 'Tab'].includes(e.code)) {
         return true;
       }
-      if (ctrlOrMeta && !e.altKey &&
+      if (e.ctrlKey && !e.altKey &&
           ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ', 'Tab', 'PageUp', 'PageDown', 'Equal',
            'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract'].includes(e.code)) {
         return true;
