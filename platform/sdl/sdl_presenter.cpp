@@ -21,6 +21,7 @@
 #include "termination.h"
 #include "wayland_pixels.h"
 #include "window_fit.h"
+#include "x11_errors.h"
 #include "x11_fullscreen.h"
 
 namespace pc {
@@ -399,7 +400,10 @@ const presenter* open_sdl_presenter(bool windowed) {
   // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
   // threads, a wake-up only when the picture changes.
   const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  if (on_x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (on_x11) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    x11_ignore_stale_wakeups();
+  }
 
   // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet. SDL maps
   // a full-screen X11 window first as a window, then enlarges it: drawn twice, and the title
