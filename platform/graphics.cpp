@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -59,11 +60,20 @@ struct settings {
 
 settings current;
 bool graphics_open = false;
+bool pixels_drawn = true;
 
 void require_graphics() {
   if (graphics_open) return;
   std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
   exit(graphics_error_exit_code);
+}
+
+// A drawing call with pixels off stops here. It still marks the picture changed, as most drawing
+// does, so that the poll rule sees the same busy pass either way.
+bool skips_pixels() {
+  if (pixels_drawn) return false;
+  mark_pixels_changed(0, 0, screen_width - 1, screen_height - 1);
+  return true;
 }
 
 void plot(int x, int y, uint8_t color) {
@@ -205,6 +215,11 @@ void draw_glyph(const stroke_font& font, const stroke_glyph& glyph, int pen_x, i
 void reset_graphics_settings() {
   current = settings{};
   graphics_open = false;
+  pixels_drawn = true;
+}
+
+void set_pixels_drawn(bool drawn) {
+  pixels_drawn = drawn;
 }
 
 int16_t registerfarbgidriver(const bgi_driver&) {
@@ -226,9 +241,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
   graphics_open = true;
   current = settings{};
   machine& m = the_machine();
-  for (auto& row : m.framebuffer) {
-    for (auto& pixel : row) pixel = 0;
-  }
+  std::memset(m.framebuffer, 0, sizeof m.framebuffer);
   m.background_color = 0;
   m.mode = display_mode::graphics;
   mark_pixels_changed(0, 0, screen_width - 1, screen_height - 1);
@@ -283,6 +296,7 @@ int16_t textwidth(const char* text) {
 void outtextxy(int16_t x, int16_t y, const char* text) {
   require_graphics();
   if (text[0] == '\0') return;
+  if (skips_pixels()) return;
   const stroke_font& font = stroke_font_for(current.font);
   const ratio r = text_ratio();
   const int width = text_width(font, text, r);
@@ -304,12 +318,14 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   require_graphics();
+  if (skips_pixels()) return;
   fill_rectangle(left, top, right, bottom);
 }
 
 void bar3d(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t depth,
            int16_t topflag) {
   require_graphics();
+  if (skips_pixels()) return;
   fill_rectangle(left, top, right, bottom);
   outline_rectangle(left, top, right, bottom);
   const int rise = 3 * depth / 4;
@@ -323,6 +339,7 @@ void bar3d(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t dep
 
 void pieslice(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t radius) {
   require_graphics();
+  if (skips_pixels()) return;
   int from = stangle % 360, to = endangle % 360;
   if (from < 0) from += 360;
   if (to < 0) to += 360;
@@ -345,11 +362,13 @@ void pieslice(int16_t x, int16_t y, int16_t stangle, int16_t endangle, int16_t r
 
 void circle(int16_t x, int16_t y, int16_t radius) {
   require_graphics();
+  if (skips_pixels()) return;
   styled_circle(x, y, radius, 0, 360);
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   require_graphics();
+  if (skips_pixels()) return;
   styled_line(x1, y1, x2, y2);
 }
 

@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "waits.h"
 
@@ -26,7 +27,7 @@ machine& the_machine() {
 void reset_machine() {
   machine& m = the_one;
   m.mode = display_mode::text;
-  for (auto& row : m.framebuffer) std::fill(std::begin(row), std::end(row), uint8_t{0});
+  std::memset(m.framebuffer, 0, sizeof m.framebuffer);
   m.background_color = 0;
   for (auto& row : m.cells)
     std::fill(std::begin(row), std::end(row), text_cell{' ', startup_attribute});

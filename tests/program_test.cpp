@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics.h"
 #include "machine.h"
 #include "scripted.h"
 #include "system.h"
@@ -49,7 +50,7 @@ std::string listing(const std::vector<scripted::tone>& tones) {
 
 // Title, a one-minute run with flashing ticks and the warning at 0, the count to time-up, a reset,
 // a run stopped by a key and reset, then ESC.
-TEST(Program, WholeRun) {
+void begin_whole_run() {
   scripted::begin(1'700'000'000);
   scripted::key_at(2500, 'k');     // leaves the title screen
   scripted::text_at(3000, "1\r");  // one minute
@@ -61,6 +62,10 @@ TEST(Program, WholeRun) {
   scripted::key_at(75'000, 's');   // stops the second run
   scripted::key_at(77'000, 'r');   // resets it
   scripted::key_at(80'000, 27);    // ends the program during the third run
+}
+
+TEST(Program, WholeRun) {
+  begin_whole_run();
   std::vector<stage> stages;
   record_stages(stages);
 
@@ -86,6 +91,40 @@ TEST(Program, WholeRun) {
       {900, 77'100, 100},                      // the click between runs
   };
   EXPECT_EQ(listing(scripted::tones()), listing(want_tones));
+}
+
+// A world that draws no pixels (the fuzzer's) sees the same use: the same stages, sounds, times
+// and exit, and a framebuffer left blank.
+TEST(Program, RunsTheSameWithoutPixels) {
+  struct record {
+    std::string stages, tones;
+    int64_t elapsed_ms;
+    std::string ending;
+    int presents;
+  };
+  const auto use = [](bool pixels) {
+    begin_whole_run();
+    pc::set_pixels_drawn(pixels);
+    std::vector<stage> stages;
+    record_stages(stages);
+    const scripted::outcome how = scripted::run([] { run_program(); });
+    scripted::on_present(nullptr);
+    return record{describe(stages), listing(scripted::tones()), scripted::elapsed_ms(),
+                  scripted::describe(how), scripted::present_count()};
+  };
+  const record drawn = use(true);
+  const record blank = use(false);
+  EXPECT_EQ(blank.stages, drawn.stages);
+  EXPECT_EQ(blank.tones, drawn.tones);
+  EXPECT_EQ(blank.elapsed_ms, drawn.elapsed_ms);
+  EXPECT_EQ(blank.ending, drawn.ending);
+  EXPECT_GE(blank.presents, drawn.presents);
+
+  int drawn_pixels = 0;
+  for (const auto& row : pc::the_machine().framebuffer) {
+    for (uint8_t pixel : row) drawn_pixels += pixel != 0;
+  }
+  EXPECT_EQ(drawn_pixels, 0);
 }
 
 // The flashing square's first fill comes from the generator seeded with the low 16 bits of the
