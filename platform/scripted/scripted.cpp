@@ -141,6 +141,11 @@ const pc::presenter scripted_presenter = {
 };
 
 void schedule(event e) {
+  // Scripts mostly come in order of time.
+  if (w.events.empty() || w.events.back().at_us <= e.at_us) {
+    w.events.push_back(e);
+    return;
+  }
   auto at =
       std::upper_bound(w.events.begin() + static_cast<std::ptrdiff_t>(w.next_event), w.events.end(),
                        e.at_us, [](int64_t t, const event& other) { return t < other.at_us; });
@@ -150,7 +155,15 @@ void schedule(event e) {
 }  // namespace
 
 void begin(int64_t calendar_seconds, int64_t start_ms_fraction) {
+  // The lists keep their storage from one script to the next, so that thousands of scripts a
+  // second (a fuzzer's) schedule and consume their events without allocating.
+  std::vector<event> events = std::move(w.events);
+  std::vector<tone> tones = std::move(w.tones);
+  events.clear();
+  tones.clear();
   w = world{};
+  w.events = std::move(events);
+  w.tones = std::move(tones);
   w.start_us = calendar_seconds * us_per_second + start_ms_fraction * us_per_ms;
   pc::reset_platform();
   w.shown_version = pc::the_machine().picture_version;
