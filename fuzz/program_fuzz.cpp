@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics.h"
 #include "machine.h"
 #include "program.h"
 #include "scripted.h"
@@ -133,6 +134,8 @@ void check_run_number() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader in{data, size};
   scripted::begin(start_second(in));
+  // No check below reads a pixel, and drawing them is most of the program's time.
+  pc::set_pixels_drawn(false);
   std::memset(shown_run_number, 0, sizeof shown_run_number);
 
   int64_t t = 0;
