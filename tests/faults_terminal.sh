@@ -5,6 +5,8 @@
 # its exit code and the terminal as it was, or leave it running as before.
 #   faults_terminal.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
@@ -13,11 +15,12 @@ mkdir -p "$work"
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 
 columns=100 lines=31
-# Each start has a server of its own, so that none meets the last one shutting down.
-starts=0
-socket="vq-faults-$$-$starts"
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null || true; }
+# Each start has a tmux server of its own: one still shutting down never meets the next.
+e2e_socket=
+tmux_() { tmux -L "$e2e_socket" "$@"; }
+cleanup() {
+  if [[ -n $e2e_socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
+}
 trap cleanup EXIT
 printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g remain-on-exit on\n' \
   >"$work/tmux.conf"
@@ -35,19 +38,20 @@ pass() {
 screen() { tmux_ capture-pane -p -N -t vq 2>/dev/null; }
 pane() { tmux_ display -p -t vq "$1"; }
 shows() { screen | grep -qF -- "$1"; }
-shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -q $'\e\\['"$1"'m'; }
+shows_sgr() { tmux_ capture-pane -p -e -t vq 2>/dev/null | grep -Eq $'\e\\[('"$1"')m'; }
 # Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
 graphics_shown() { screen | LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]'; }
 ended() { [[ -s $work/exit ]]; }
+# The terminal's colours of the stages' own marks: red for the title's "PRESS A KEY", white for
+# the countdown screen, light blue for its stop prompt and cyan for its reset prompt.
+title_waits() { graphics_shown && shows_sgr '31|41'; }
+counting() { shows_sgr 107 && shows_sgr '94|104'; }
+stopped() { shows_sgr 107 && shows_sgr '36|46'; }
 
-# Waits up to 20 s, since a sanitizer build starts slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
+  wait_until "$e2e_patience_s" "$@" && return 0
   fail "$stage: timed out waiting for $what"
   return 1
 }
@@ -57,11 +61,10 @@ wait_for() {
 # (a dead pane would show tmux's own cursor state, not the one the program left).
 start() {
   cleanup
-  starts=$((starts + 1))
-  socket="vq-faults-$$-$starts"
+  new_tmux_socket faults
   rm -f "$work"/{before,after,exit,stderr}
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
-    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+    tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
     "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
      SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 $program 2>$work/stderr; \
      echo \$? > $work/exit; stty -g > $work/after; exec cat >/dev/null'"
@@ -75,7 +78,7 @@ reach() {
   start
   wait_for "the title screen" graphics_shown || return 1
   [[ $stage == title ]] && return 0
-  sleep 2.5
+  wait_for "the title's key wait" title_waits || return 1
   [[ $stage == title-waits ]] && return 0
   tmux_ send-keys -t vq x
   wait_for "the minutes question" shows "MINUTES: " || return 1
@@ -87,11 +90,14 @@ reach() {
   wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
   [[ $stage == begin ]] && return 0
   tmux_ send-keys -t vq Space
-  wait_for "the countdown screen" shows_sgr 107 || return 1
-  sleep 1.5
-  [[ $stage == counting || $stage == timed-up ]] && return 0
+  if [[ $stage == timed-up ]]; then
+    wait_for "the time-up" stopped
+    return
+  fi
+  wait_for "the count" counting || return 1
+  [[ $stage == counting ]] && return 0
   tmux_ send-keys -t vq x
-  sleep 0.5
+  wait_for "the stopped run" stopped
 }
 
 # What the stage shows once the terminal is large enough again.
@@ -116,7 +122,7 @@ expect_end() {
   pass "$stage: $what ends the program with exit code $code"
 }
 
-# tmux reads the program's last output in its own time, so the pane's state is given a moment.
+# tmux reads the program's last output in its own time, so the pane's state is waited for.
 restored() {
   [[ -s $work/after ]] && [[ $(pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]
 }
@@ -131,13 +137,14 @@ stages=(title title-waits minutes question begin counting stopped timed-up)
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM" && expect_terminal_restored || true
+  if expect_end 143 "SIGTERM"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   tmux_ resize-window -t vq -x 40 -y 12
-  sleep 1
+  too_small_or_ended() { ended || shows "too small"; }
+  wait_until "$e2e_patience_s" too_small_or_ended || true
   if ended; then
     fail "$stage: the program ended when the terminal became too small"
     continue
@@ -146,19 +153,15 @@ for stage in "${stages[@]}"; do
   tmux_ resize-window -t vq -x "$columns" -y "$lines"
   wait_for "the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM after resizing" && expect_terminal_restored || true
+  if expect_end 143 "SIGTERM after resizing"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   pid=$(program_pid)
   tmux_ kill-pane -t vq
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "$stage: the program still runs 10 s after its terminal hung up"
+  if ! wait_gone "$e2e_patience_s" "$pid"; then
+    fail "$stage: the program still runs $e2e_patience_s s after its terminal hung up"
     kill -KILL "$pid"
   else
     pass "$stage: the program ends when its terminal hangs up"
@@ -169,7 +172,7 @@ done
 for stage in counting minutes; do
   reach "$stage" || continue
   tmux_ resize-window -t vq -x 40 -y 12
-  sleep 1
+  wait_for "the size needed" shows "too small" || continue
   kill -TERM "$(program_pid)"
   expect_end 143 "SIGTERM while the terminal is too small" || true
 done

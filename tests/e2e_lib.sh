@@ -1,0 +1,83 @@
+# Sourced by the end-to-end and fault scripts (and the package check): waits bounded by the
+# clock rather than by a count of tries, so that a busy machine only makes them slower, and
+# private servers under a name of their own at every start, so that a server still shutting
+# down never meets its successor.
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # e2e_socket and the pids are for the scripts that source this
+
+# Long enough for a sanitizer build on a busy machine with 2 cores; a wait that succeeds ends as
+# soon as its condition holds, so only a failure waits this long.
+e2e_patience_s=${VQ_TEST_PATIENCE_S:-60}
+
+e2e_now_ms() {
+  local now=${EPOCHREALTIME/./}
+  echo $((now / 1000))
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds (0) or SECONDS of
+# the wall clock have passed (1). COMMAND runs at least once, and once more after the time is up.
+wait_until() {
+  local limit_s=$1
+  shift
+  local deadline=$(($(e2e_now_ms) + limit_s * 1000))
+  until "$@"; do
+    if (($(e2e_now_ms) >= deadline)); then
+      "$@"
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# wait_gone SECONDS PID: whether the process ended within SECONDS.
+e2e_pid_gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_gone() { wait_until "$1" e2e_pid_gone "$2"; }
+
+# new_tmux_socket PREFIX: sets e2e_socket to a tmux socket name not used before by this script.
+e2e_tmux_starts=0
+new_tmux_socket() {
+  e2e_tmux_starts=$((e2e_tmux_starts + 1))
+  e2e_socket="vq-$1-$$-$e2e_tmux_starts"
+}
+
+# start_xvfb WORK_DIR WIDTHxHEIGHT: starts an X server on a display number it picks itself,
+# exports DISPLAY and sets e2e_xvfb_pid; 1 when it cannot run here (its log says why).
+e2e_display_known() { [[ -s $e2e_display_file ]] || e2e_pid_gone "$e2e_xvfb_pid"; }
+start_xvfb() {
+  e2e_display_file=$1/display
+  rm -f "$e2e_display_file"
+  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp 3>"$e2e_display_file" 2>>"$1/xvfb.log" &
+  e2e_xvfb_pid=$!
+  wait_until "$e2e_patience_s" e2e_display_known
+  [[ -s $e2e_display_file ]] || return 1
+  DISPLAY=":$(head -1 "$e2e_display_file")"
+  export DISPLAY
+}
+
+# start_openbox LOG: starts openbox on DISPLAY, sets e2e_openbox_pid and waits until it manages
+# the screen; 1 if it does not.
+e2e_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_openbox() {
+  openbox --sm-disable >>"$1" 2>&1 &
+  e2e_openbox_pid=$!
+  wait_until "$e2e_patience_s" e2e_wm_running
+}
+
+# The colours on the X screen now, a line "COUNT RRGGBB" for each.
+x_colours() {
+  import -window root -depth 8 -format %c histogram:info:- 2>/dev/null |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p'
+}
+
+# x_shows RRGGBB:LEAST[:MOST]...: whether the X screen holds at least LEAST (and at most MOST)
+# pixels of each colour.
+x_shows() {
+  local colours want hex least most count
+  colours=$(x_colours)
+  for want in "$@"; do
+    IFS=: read -r hex least most <<<"$want"
+    count=$(awk -v hex="$hex" 'toupper($2) == toupper(hex) { print $1 }' <<<"$colours")
+    ((${count:-0} >= least)) || return 1
+    [[ -z $most ]] || ((${count:-0} <= most)) || return 1
+  done
+}
