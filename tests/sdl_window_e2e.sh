@@ -5,11 +5,12 @@
 # the exit code of each way to end. Skipped (exit code 77) only where Xvfb cannot run.
 #   sdl_window_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
 work=$3
 screen_size=1280x1024
-screen_wait_s=10
 
 skip() {
   echo "SKIPPED: $*"
@@ -41,25 +42,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-helpers+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  kill -0 "${helpers[0]}" 2>/dev/null || break
-  sleep 0.1
-done
-[[ -s $work/display ]] || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-helpers+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+start_xvfb "$work" "$screen_size" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+helpers+=("$e2e_xvfb_pid")
+start_openbox "$work/openbox.log" || fail "openbox did not start"
+helpers+=("$e2e_openbox_pid")
 
 # Real-time audio into a file; the disk driver's own pace is only real time with no delay set.
 export SDL_AUDIODRIVER=disk
@@ -73,7 +59,7 @@ window=
 start_program() {
   "$program" "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
+  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
     fail "no window appeared"
   xdotool windowactivate --sync "$window" 2>/dev/null || true
 }
@@ -81,11 +67,7 @@ start_program() {
 # Waits for the program to end and checks its exit code.
 expect_exit() {
   local expected=$1 what=$2 code=0
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "$what: the program did not end"
+  wait_gone "$e2e_patience_s" "$program_pid" || fail "$what: the program did not end"
   wait "$program_pid" || code=$?
   program_pid=
   [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
@@ -93,24 +75,22 @@ expect_exit() {
 }
 
 expect_screen() {
-  "$check" screen "$1" "$screen_wait_s" "$work" || fail "screen $1"
+  "$check" screen "$1" "$e2e_patience_s" "$work" || fail "screen $1"
 }
 
 window_size() {
   xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH|HEIGHT/ {printf "%s%s", sep, $2; sep="x"}'
 }
 
+window_size_is() {
+  local size
+  size=$(window_size)
+  [[ $1 == is && $size == "$2" ]] || [[ $1 == not && $size != "$2" ]]
+}
 expect_window_size() {
-  local wanted=$1 size=
-  for _ in $(seq 50); do
-    size=$(window_size)
-    if [[ $2 == is && $size == "$wanted" ]] || [[ $2 == not && $size != "$wanted" ]]; then
-      echo "ok: window is $size"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "window is $size, expected it $2 $wanted"
+  wait_until "$e2e_patience_s" window_size_is "$2" "$1" ||
+    fail "window is $(window_size), expected it $2 $1"
+  echo "ok: window is $(window_size)"
 }
 
 keys() { xdotool key --delay 80 "$@"; }

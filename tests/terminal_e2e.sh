@@ -6,6 +6,8 @@
 # ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
 # Usage: terminal_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
@@ -19,8 +21,8 @@ command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists
 columns=100 lines=31
 left=$(((columns - 80) / 2)) top=$(((lines - 25) / 2))
 
-socket="vq-e2e-$$"
-tmux_() { tmux -L "$socket" "$@"; }
+new_tmux_socket e2e
+tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() { tmux_ kill-server 2>/dev/null || true; }
 trap cleanup EXIT
 
@@ -48,21 +50,17 @@ screen_has() { screen | grep -qF "$1"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
 shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
 
-# Waits up to 20 s for a condition, since a sanitizer build starts slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
+  wait_until "$e2e_patience_s" "$@" && return 0
   fail "timed out waiting for $what"
   screen
   return 1
 }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+  tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
   "bash --norc --noprofile"
 tmux_ send-keys -t vq "stty -g > $work/before; \
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
@@ -71,9 +69,11 @@ echo \$? > $work/exit; stty -g > $work/after; clear" Enter
 # Title screen: the picture in braille cells (U+2800 to U+28FF, bytes E2 A0 80 to E2 A3 BF) on
 # light cyan (the terminal's bright cyan, 106).
 title_shown() { shows_sgr 106 && screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+# Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
+title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
 wait_for "the title screen" title_shown
 [[ $(pane '#{alternate_on}') == 1 ]] || fail "the program is not on the alternate screen"
-sleep 2.5 # the title waits two seconds before it takes a key
+wait_for "the title's key wait" title_waits
 tmux_ send-keys -t vq x
 
 # Prompt: the minutes entry, with the cursor where the console's stands.
@@ -85,7 +85,7 @@ wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
 tmux_ resize-window -t vq -x 70 -y 20
 wait_for "the too-small message" screen_has "Needed: 80 x 24"
 tmux_ send-keys -t vq 0 Enter
-sleep 1
+sleep 1 # a second in which the message must stay, however far the program gets in it
 screen_has "Needed: 80 x 24" || fail "the message went away in a terminal too small"
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
@@ -130,12 +130,11 @@ cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$wor
 start_counting() {
   target=$1
   env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+    tmux -L "$e2e_socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
   tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
   wait_for "the shell of $target" test -s "$work/$target.before"
   tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
-  wait_for "the title screen" title_shown
-  sleep 2.5
+  wait_for "the title's key wait" title_waits
   tmux_ send-keys -t "$target" x
   wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
   tmux_ send-keys -t "$target" 5 Enter
