@@ -199,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const scripted::outcome how = scripted::run([] { run_program(); });
   scripted::on_present(nullptr);
+  // Keys left in the queue hold memory that the next input would free: libFuzzer would take the
+  // imbalance for a leak and run this input again under LeakSanitizer.
+  pc::the_machine().keys.clear();
 
   if (how.how == scripted::ending::exit && how.exit_code != 2 && how.exit_code != 130)
     fail("ended with " + scripted::describe(how));
