@@ -81,3 +81,12 @@ x_shows() {
     [[ -z $most ]] || ((${count:-0} <= most)) || return 1
   done
 }
+
+# Sleeps until just after the wall clock's next whole second. A run of 0 minutes times up at its
+# first pass only if that pass falls in the calendar second the run began in (otherwise it counts
+# on below zero, as designed), so a test begins such a run early in a second.
+next_second() {
+  local now=${EPOCHREALTIME/./}
+  local rest_us=$((1000000 - now % 1000000))
+  sleep "$((rest_us / 1000000)).$(printf '%06d' $((rest_us % 1000000)))"
+}

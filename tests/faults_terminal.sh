@@ -72,8 +72,22 @@ start() {
 
 program_pid() { pgrep -P "$(pane '#{pane_pid}')" | head -1; }
 
-# Drives a fresh program to a stage of its use.
+# A 0-minute run that began in one second and polled first in the next counts below zero, as
+# designed: the key that begins it goes early in a second, and a run that missed is started again.
+retries=3
 reach() {
+  local attempt
+  for ((attempt = 1; attempt <= retries; attempt++)); do
+    reach_once "$@" && return 0
+    [[ $stage == timed-up ]] && ! ended || return 1
+    echo "note: $stage: the 0-minute run began too late in its second; starting again"
+  done
+  fail "$stage: no 0-minute run timed up in $retries tries"
+  return 1
+}
+
+# Drives a fresh program to a stage of its use.
+reach_once() {
   stage=$1
   start
   wait_for "the title screen" graphics_shown || return 1
@@ -89,11 +103,13 @@ reach() {
   tmux_ send-keys -t vq n n
   wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
   [[ $stage == begin ]] && return 0
-  tmux_ send-keys -t vq Space
   if [[ $stage == timed-up ]]; then
-    wait_for "the time-up" stopped
+    next_second
+    tmux_ send-keys -t vq Space
+    wait_until $((e2e_patience_s / 4)) stopped
     return
   fi
+  tmux_ send-keys -t vq Space
   wait_for "the count" counting || return 1
   [[ $stage == counting ]] && return 0
   tmux_ send-keys -t vq x

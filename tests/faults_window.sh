@@ -7,6 +7,8 @@
 # where Xvfb cannot run.
 #   faults_window.sh <vestrel-quadrin binary> <work directory> [display-loss | no-display-loss]
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 work=$2
 part=${3:-all}
@@ -28,13 +30,13 @@ pass() {
   echo "ok: $*"
 }
 
-xvfb_pid= openbox_pid= program_pid=
+e2e_xvfb_pid='' e2e_openbox_pid='' program_pid=''
 stop_display() {
   local pid
-  for pid in $openbox_pid $xvfb_pid; do
+  for pid in $e2e_openbox_pid $e2e_xvfb_pid; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
-  openbox_pid= xvfb_pid=
+  e2e_openbox_pid='' e2e_xvfb_pid=''
   return 0
 }
 cleanup() {
@@ -44,25 +46,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A new X server each time (the display-loss checks kill it), on a display number of its own.
 start_display() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
-  export DISPLAY=":$(head -1 "$work/display")"
-  openbox --sm-disable >>"$work/openbox.log" 2>&1 &
-  openbox_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  echo "openbox did not start"
-  exit 1
+  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  start_openbox "$work/openbox.log" || { echo "openbox did not start"; exit 1; }
 }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -83,46 +70,89 @@ start() {
       program_pid=$!
       true <"$work/fifo" ;;
   esac
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -1) ||
-    true
+  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --pid "$program_pid" \
+    2>/dev/null | head -1) || true
   [[ -n $window ]] || { fail "$stage: no window appeared"; return 1; }
   xdotool windowactivate --sync "$window" 2>/dev/null || true
 }
 
 keys() { xdotool key --delay 80 "$@"; }
 
-# Drives a fresh program to a stage of its use. The waits leave a sanitizer build time to draw.
+# What each stage shows, by the colours of its own marks on the 1280 x 1024 screen (the picture
+# at scale 2): the title's light cyan and then its red "PRESS A KEY"; the text screen's black
+# with the red "MINUTES: ", the cyan questions, the yellow closing line (blinking, so a poll
+# meets it lit); the countdown screen's white with the light blue stop prompt or the cyan reset
+# prompt.
+most=600000 marks=20
+title() { x_shows 55FFFF:$most; }
+title_waits() { x_shows 55FFFF:$most AA0000:$marks; }
+minutes() { x_shows 000000:$most AA0000:$marks; }
+question() { x_shows 000000:$most 00AAAA:$marks; }
+begin() { x_shows 000000:$most FFFF55:$marks; }
+counting() { x_shows FFFFFF:$most 5555FF:$marks 00AAAA:0:0; }
+stopped() { x_shows FFFFFF:$most 00AAAA:$marks; }
+expect_shown() {
+  wait_until "$e2e_patience_s" "$1" && return 0
+  import -window root "$work/$stage.png" 2>/dev/null || true
+  fail "$stage: the screen did not show the $1 stage; see $work/$stage.png"
+  return 1
+}
+
+# Begins a 0-minute run early in a second; whether it timed up at once (its reset prompt shows).
+zero_run_times_up() {
+  next_second
+  keys space
+  wait_until $((e2e_patience_s / 4)) stopped
+}
+# A 0-minute run that began in one second and polled first in the next counts below zero: the
+# program is started again, a few times at most.
+retries=3
+give_up() {
+  kill -KILL "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=''
+}
+
+# Drives a fresh program to a stage of its use, each step once the screen shows the last.
 reach() {
+  local attempt
+  for ((attempt = 1; attempt <= retries; attempt++)); do
+    reach_once "$@" && return 0
+    [[ $stage == timed-up && -n $program_pid ]] || return 1
+    echo "note: $stage: the 0-minute run began too late in its second; starting again"
+    give_up
+  done
+  fail "$stage: no 0-minute run timed up in $retries tries"
+  return 1
+}
+reach_once() {
   stage=$1
   start "${2:-file}" || return 1
-  sleep 0.5
+  expect_shown title || return 1
   [[ $stage == title ]] && return 0
-  sleep 2.2
+  expect_shown title_waits || return 1
   [[ $stage == title-waits ]] && return 0
   keys x
-  sleep 0.5
+  expect_shown minutes || return 1
   [[ $stage == minutes ]] && return 0
   if [[ $stage == timed-up ]]; then keys 0 Return; else keys 1 Return; fi
-  sleep 0.5
+  expect_shown question || return 1
   [[ $stage == question ]] && return 0
   keys n n
-  sleep 0.5
+  expect_shown begin || return 1
   [[ $stage == begin ]] && return 0
+  [[ $stage == timed-up ]] && { zero_run_times_up; return; }
   keys space
-  sleep 1.5
-  [[ $stage == counting || $stage == timed-up ]] && return 0
+  expect_shown counting || return 1
+  [[ $stage == counting ]] && return 0
   keys x
-  sleep 0.5
+  expect_shown stopped
 }
 
 # expect_end CODE WHAT [SECONDS]: CODE "nonzero" takes any failure exit.
 expect_end() {
-  local want=$1 what=$2 limit=${3:-10} code=0
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
+  local want=$1 what=$2 limit=${3:-$e2e_patience_s} code=0
+  if ! wait_gone "$limit" "$program_pid"; then
     fail "$stage: $what: the program still runs after $limit s"
     kill -KILL "$program_pid"
     program_pid=
@@ -163,25 +193,26 @@ for stage in "${stages[@]}"; do
   expect_end 143 "SIGTERM" || true
 done
 
-# A whole use with every cue: a run that times up at once, its reset, a stopped run, ESC.
+# A whole use with its cues: a run that times up at once (the chime), then three resets, each
+# with its click and, as the next 0-minute run times up at once, a chime. Keys wait in the queue
+# until a key wait reads them, so ESC, read only once the resets are done, ending the program
+# with 2 shows that it went through them all.
 whole_use() {
+  local attempt
   stage=$1
-  start "${2:-file}" || return 0
-  sleep 2.7
-  keys x 0 Return y y 0 Return
-  sleep 0.5
-  keys space
-  sleep 1.5
+  for ((attempt = 1; attempt <= retries; attempt++)); do
+    start "${2:-file}" || return 0
+    expect_shown title_waits || return 0
+    keys x 0 Return y y 0 Return
+    expect_shown begin || return 0
+    zero_run_times_up && break
+    echo "note: $stage: the 0-minute run began too late in its second; starting again"
+    give_up
+  done
+  ((attempt <= retries)) || { fail "$stage: no 0-minute run timed up in $retries tries"; return 0; }
   still_runs "through the time-up chime"
-  keys r
-  sleep 0.5
-  keys s
-  sleep 0.5
-  keys r
-  sleep 0.5
-  still_runs "through the clicks"
-  keys Escape
-  expect_end 2 "ESC" || true
+  keys r s r Escape
+  expect_end 2 "ESC after three resets" || true
 }
 
 if [[ $part != display-loss ]]; then
@@ -198,7 +229,7 @@ loss_stages=(counting minutes)
 for stage in "${loss_stages[@]}"; do
   reach "$stage" || continue
   stop_display
-  expect_end nonzero "losing the display" 15 || true
+  expect_end nonzero "losing the display" || true
   if [[ -s $work/stderr ]]; then
     pass "$stage: the message: $(grep -v '^$' "$work/stderr" | tail -1)"
   else

@@ -113,7 +113,10 @@ grep -Eq $'\e\\[5m(\e\\[[0-9;]*m)* *PRESS A KEY TO BEGIN' <<<"$colours" ||
 grep -Eq $'\e\\[93m *PRESS A KEY TO BEGIN' <<<"$colours" || fail "the closing line is not yellow"
 [[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
 
-# A 0-minute run: the countdown screen on white (107); the time-up chime rings the bell.
+# A 0-minute run: the countdown screen on white (107); the time-up chime rings the bell. The run
+# times up at once only if its first pass falls in the second it began in, so it begins early in
+# a second.
+next_second
 tmux_ send-keys -t vq Space
 wait_for "the countdown screen" shows_sgr 107
 wait_for "the time-up bell" test -s "$work/bells"
