@@ -5,6 +5,8 @@
 # its frame whole on the screen and centred. Skipped (exit code 77) only where Xvfb cannot run.
 #   window_fit.sh <vestrel-quadrin> <work dir>
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 work=$2
 
@@ -35,24 +37,10 @@ trap cleanup EXIT
 open_screen() {
   cleanup
   helpers=()
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  helpers+=($!)
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    kill -0 "${helpers[0]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-  DISPLAY=":$(head -1 "$work/display")"
-  export DISPLAY
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  helpers+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  fail "openbox did not start"
+  start_xvfb "$work" "$1" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+  helpers+=("$e2e_xvfb_pid")
+  start_openbox "$work/openbox.log" || fail "openbox did not start"
+  helpers+=("$e2e_openbox_pid")
 }
 
 # Waits (bounded) until the window's size and place stop changing, and prints
@@ -79,7 +67,7 @@ for size_and_scale in 1280x1024:1 1600x1200:2; do
   "$program" --window >"$work/program.log" 2>&1 &
   program_pid=$!
   helpers+=("$program_pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
+  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
     fail "$size: no window appeared"
   read -r x y width height left right top bottom <<<"$(settled_geometry "$window")"
   echo "$size: window ${width}x$height at ($x, $y), frame left $left right $right top $top bottom $bottom"
