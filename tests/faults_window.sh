@@ -165,7 +165,7 @@ expect_end() {
     return 0
   fi
   fail "$stage: $what: exit code $code, not $want"
-  tail -3 "$work/stderr"
+  head -n 20 "$work/stderr"
   return 1
 }
 
