@@ -157,13 +157,13 @@ void schedule(event e) {
 void begin(int64_t calendar_seconds, int64_t start_ms_fraction) {
   // The lists keep their storage from one script to the next, so that thousands of scripts a
   // second (a fuzzer's) schedule and consume their events without allocating.
-  std::vector<event> events = std::move(w.events);
-  std::vector<tone> tones = std::move(w.tones);
-  events.clear();
-  tones.clear();
+  std::vector<event> kept_events = std::move(w.events);
+  std::vector<tone> kept_tones = std::move(w.tones);
+  kept_events.clear();
+  kept_tones.clear();
   w = world{};
-  w.events = std::move(events);
-  w.tones = std::move(tones);
+  w.events = std::move(kept_events);
+  w.tones = std::move(kept_tones);
   w.start_us = calendar_seconds * us_per_second + start_ms_fraction * us_per_ms;
   pc::reset_platform();
   w.shown_version = pc::the_machine().picture_version;
