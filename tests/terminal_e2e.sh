@@ -168,12 +168,11 @@ expect_left_as_found() {
 # Ctrl-C typed there is still the break.
 target=second_code
 env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+  tmux -L "$e2e_socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
 tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
 wait_for "the shell of $target" test -s "$work/$target.before"
 tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
-wait_for "the title screen" title_shown
-sleep 2.5
+wait_for "the title's key wait" title_waits
 tmux_ send-keys -t "$target" C-2 C-Left 5
 wait_for "the entry of Ctrl+2's second code" screen_has "MINUTES: ♥5"
 tmux_ send-keys -t "$target" C-c
