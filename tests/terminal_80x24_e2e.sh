@@ -8,6 +8,8 @@
 # Usage: terminal_80x24_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
@@ -24,8 +26,8 @@ columns=80 lines=24
 # 40; the readout (y 290 to 360) meets its rows 14 to 18.
 units_column=$((8 + 39)) units_width=2 readout_row=14 readout_rows=5
 
-socket="vq-80x24-$$"
-tmux_() { tmux -L "$socket" "$@"; }
+new_tmux_socket 80x24
+tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() { tmux_ kill-server 2>/dev/null || true; }
 trap cleanup EXIT
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
@@ -46,29 +48,27 @@ shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
 braille_shown() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 pane() { tmux_ display -p -t vq "$1"; }
 
-# Waits up to 20 s for a condition, since a sanitizer build starts slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
+  wait_until "$e2e_patience_s" "$@" && return 0
   fail "timed out waiting for $what"
   screen
   return 1
 }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
+  tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
   "bash --norc --noprofile"
 tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; clear" Enter
 
 title_shown() { shows_sgr 106 && braille_shown; }
+# Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
+title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
 wait_for "the title screen in braille on light cyan" title_shown
 screen >"$work/title.txt"
-sleep 2.5 # the title waits two seconds before it takes a key
+wait_for "the title's key wait" title_waits
 tmux_ send-keys -t vq x
 
 # The prompt, rows and columns 0-based; the text screen's first 24 rows fill the terminal.
