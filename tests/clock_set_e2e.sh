@@ -6,6 +6,8 @@
 # tests/clock_set_check.cpp's. Skipped (77) only where Xvfb cannot run.
 #   clock_set_e2e.sh window|terminal <vestrel-quadrin> <clock_set_check> <clock shim> <work dir>
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 where=$1
 program=$(realpath "$2")
 check=$(realpath "$3")
@@ -22,14 +24,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Waits up to 20 s for a condition, since a sanitizer build starts slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
+  wait_until "$e2e_patience_s" "$@" && return 0
   fail "timed out waiting for $what"
   return 1
 }
@@ -46,42 +44,45 @@ program_pid=
 cleanup() {
   if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
   for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -n ${socket:-} ]] && tmux -L "$socket" kill-server 2>/dev/null
+  [[ -n ${e2e_socket:-} ]] && tmux -L "$e2e_socket" kill-server 2>/dev/null
   wait 2>/dev/null
   return 0
 }
 trap cleanup EXIT
 
-# Each way of showing the program gives: start <recording>, enter_minutes <n> (the prompt
-# answered, flashing and warning off), start_run, escape, readout (the check of the count) and
-# ended_with <exit code>.
+# Each way of showing the program gives: start <recording> (to the title's key wait),
+# enter_minutes <n> (the prompt answered, flashing and warning off), start_run (once the closing
+# line shows, early in a second, so that a 0-minute run times up at once), counting (whether the
+# count shows), escape, readout (the check of the count) and ended_with <exit code>.
 if [[ $where == window ]]; then
   command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  helpers+=($!)
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    kill -0 "${helpers[0]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
-  DISPLAY=":$(head -1 "$work/display")"
-  export DISPLAY
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  helpers+=($!)
-  wait_for "openbox" eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
+  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  helpers+=("$e2e_xvfb_pid")
+  start_openbox "$work/openbox.log" || { echo "openbox did not start"; exit 1; }
+  helpers+=("$e2e_openbox_pid")
+
+  # By the colours of each screen's own marks at scale 2: the title's light cyan with its red
+  # "PRESS A KEY", the prompt's yellow closing line (blinking), the count's light blue prompt.
+  title_waits() { x_shows 55FFFF:600000 AA0000:20; }
+  begin_shown() { x_shows 000000:600000 FFFF55:20; }
+  counting() { x_shows FFFFFF:600000 5555FF:20; }
 
   start() { # <recording>
     SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
     local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1)
+    window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible \
+      --name '^Vestrel Quadrin$' | head -1)
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    sleep 3 # the title takes a key after two seconds
+    wait_for "the title's key wait" title_waits
   }
   keys() { xdotool key --delay 150 "$@"; }
   enter_minutes() { keys space "$1" Return n n; }
-  start_run() { sleep 0.5; keys space; }
+  start_run() {
+    wait_for "the closing line" begin_shown
+    next_second
+    keys space
+  }
   escape() { keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" x11; }
   ended_with() { # <code>
@@ -93,11 +94,11 @@ if [[ $where == window ]]; then
   }
 else
   command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
-  socket="vq-clock-$$"
-  tmux_() { tmux -L "$socket" "$@"; }
+  new_tmux_socket clock
+  tmux_() { tmux -L "$e2e_socket" "$@"; }
   # Large enough that one second's readout never looks like the next one's in half blocks.
   env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 70 -s vq "bash --norc --noprofile"
+    tmux -L "$e2e_socket" -f /dev/null new-session -d -x 200 -y 70 -s vq "bash --norc --noprofile"
   tmux_ set -g status off
 
   start() { # <recording>
@@ -105,8 +106,13 @@ else
     tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_DISKAUDIOFILE=$1 \
 LD_PRELOAD=$shim $program 2>$work/program.log; echo \$? > $work/exit" Enter
     wait_for "the program" program_running
-    sleep 3
+    wait_for "the title's key wait" title_waits
   }
+  # The terminal's colours: the title's bright cyan (106) with its red "PRESS A KEY"; the count's
+  # white (107) with its light blue prompt.
+  shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -Eq $'\e\\[('"$1"')m'; }
+  title_waits() { shows_sgr 106 && shows_sgr '31|41'; }
+  counting() { shows_sgr 107 && shows_sgr '94|104'; }
   program_running() { program_pid=$(pgrep -P "$(tmux_ display -p -t vq '#{pane_pid}')"); }
   keys() {
     local key
@@ -116,9 +122,13 @@ LD_PRELOAD=$shim $program 2>$work/program.log; echo \$? > $work/exit" Enter
     done
   }
   enter_minutes() { keys Space "$1" Enter n n; }
-  start_run() { sleep 0.5; keys Space; }
+  start_run() {
+    wait_for "the closing line" eval "tmux_ capture-pane -p -t vq | grep -qF 'PRESS A KEY TO BEGIN'"
+    next_second
+    keys Space
+  }
   escape() { keys Escape; }
-  readout() { "$check" readout "$program_pid" "$step_s" tmux "$socket" vq; }
+  readout() { "$check" readout "$program_pid" "$step_s" tmux "$e2e_socket" vq; }
   ended_with() { # <code>
     wait_for "the program to end" test -s "$work/exit"
     program_pid=
@@ -130,7 +140,7 @@ fi
 start "$work/counting.raw"
 enter_minutes 5
 start_run
-sleep 1
+wait_for "the count" counting
 readout || fail "the readout after the clock was set back"
 escape
 ended_with 2
