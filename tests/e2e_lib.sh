@@ -33,6 +33,14 @@ wait_until() {
 e2e_pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_gone() { wait_until "$1" e2e_pid_gone "$2"; }
 
+# stop_process PID: SIGTERM, and SIGKILL if it is still there a few seconds later (a program hung
+# inside a library call never gets to act on SIGTERM), then reaps it; never fails.
+stop_process() {
+  kill "$1" 2>/dev/null || return 0
+  wait_gone 10 "$1" || kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # new_tmux_socket PREFIX: sets e2e_socket to a tmux socket name not used before by this script.
 e2e_tmux_starts=0
 new_tmux_socket() {

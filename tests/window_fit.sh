@@ -27,8 +27,7 @@ mkdir -p "$work"
 
 helpers=()
 cleanup() {
-  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do kill "${helpers[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null
+  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
   return 0
 }
 trap cleanup EXIT
@@ -89,7 +88,6 @@ for size_and_scale in 1280x1024:1 1600x1200:2; do
     frame_top - frame_bottom <= 1 && frame_bottom - frame_top <= 1)) ||
     fail "$size: not centred (margins left $frame_left right $frame_right top $frame_top bottom $frame_bottom)"
   echo "ok: $size: scale $scale, frame on the screen and centred"
-  kill -TERM "$program_pid"
-  wait "$program_pid" 2>/dev/null || true
+  stop_process "$program_pid"
 done
 echo "window fit: both screens as expected"
