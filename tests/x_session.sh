@@ -3,30 +3,18 @@
 # a display number of its own (-displayfd) and openbox as its window manager (without one, xterm
 # gets no keyboard focus and full-screen is not granted), exports DISPLAY and appends both
 # process ids to the caller's helpers array. It returns 77 when Xvfb cannot run here and 1 when
-# openbox does not start, with the reason on standard error.
+# openbox does not start, with the reason on standard error. The servers start, with waits bounded
+# by the clock, through tests/e2e_lib.sh.
 #   start_x_session <work dir> <screen, e.g. 1280x1024x24>
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 start_x_session() {
-  local work=$1 screen=$2 xvfb_pid
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  helpers+=("$xvfb_pid")
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [[ ! -s $work/display ]]; then
+  local work=$1 size=${2%x*}
+  if ! start_xvfb "$work" "$size"; then
     echo "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")" >&2
     return 77
   fi
-  DISPLAY=":$(head -1 "$work/display")"
-  export DISPLAY
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  helpers+=($!)
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  echo "openbox did not start" >&2
-  return 1
+  helpers+=("$e2e_xvfb_pid")
+  start_openbox "$work/openbox.log" || { echo "openbox did not start" >&2; return 1; }
+  helpers+=("$e2e_openbox_pid")
 }
