@@ -1,6 +1,7 @@
 // Requests from outside to end the program (SIGINT, SIGTERM, SIGHUP): a handler records the
 // signal and wakes whatever waits on termination_wake_fd; the platform ends the process at its
-// next wait or poll, with 128 + the signal number.
+// next wait or poll, with 128 + the signal number. A program that has not ended five seconds
+// later (stuck in a library call) is ended by the signal's default action.
 #pragma once
 
 namespace pc {
