@@ -44,7 +44,7 @@ program_pid=
 cleanup() {
   if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
   for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -n ${e2e_socket:-} ]] && tmux -L "$e2e_socket" kill-server 2>/dev/null
+  [[ -n ${e2e_socket:-} ]] && end_tmux_server "$e2e_socket"
   wait 2>/dev/null
   return 0
 }

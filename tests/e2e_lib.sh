@@ -41,6 +41,25 @@ stop_process() {
   wait "$1" 2>/dev/null || true
 }
 
+# end_tmux_server SOCKET: ends a private tmux server and everything its panes started. A program
+# whose terminal vanishes ends by itself, but one caught in a sanitizer's leak check at exit can
+# outlive it, spinning, and slow every test after it.
+e2e_descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    e2e_descendants "$child"
+    echo "$child"
+  done
+}
+end_tmux_server() {
+  local pane doomed=()
+  for pane in $(tmux -L "$1" list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+    mapfile -t -O "${#doomed[@]}" doomed < <(e2e_descendants "$pane")
+  done
+  tmux -L "$1" kill-server 2>/dev/null || true
+  ((${#doomed[@]} == 0)) || kill -KILL "${doomed[@]}" 2>/dev/null || true
+}
+
 # new_tmux_socket PREFIX: sets e2e_socket to a tmux socket name not used before by this script.
 e2e_tmux_starts=0
 new_tmux_socket() {

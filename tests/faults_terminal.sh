@@ -19,7 +19,7 @@ columns=100 lines=31
 e2e_socket=
 tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() {
-  if [[ -n $e2e_socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
+  if [[ -n $e2e_socket ]]; then end_tmux_server "$e2e_socket"; fi
 }
 trap cleanup EXIT
 printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g remain-on-exit on\n' \

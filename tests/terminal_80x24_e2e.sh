@@ -28,7 +28,7 @@ units_column=$((8 + 39)) units_width=2 readout_row=14 readout_rows=5
 
 new_tmux_socket 80x24
 tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null || true; }
+cleanup() { [[ -z ${e2e_socket:-} ]] || end_tmux_server "$e2e_socket"; }
 trap cleanup EXIT
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
 

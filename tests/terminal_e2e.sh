@@ -23,7 +23,7 @@ left=$(((columns - 80) / 2)) top=$(((lines - 25) / 2))
 
 new_tmux_socket e2e
 tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null || true; }
+cleanup() { [[ -z ${e2e_socket:-} ]] || end_tmux_server "$e2e_socket"; }
 trap cleanup EXIT
 
 cat >"$work/tmux.conf" <<EOF
