@@ -11,6 +11,11 @@
 //   clock_set_check cue <pid> <recording> <length ms>
 //     Waits for the first sound in the recording (SDL's disk audio: 16-bit mono at 48 kHz), sets
 //     the clock back (SIGUSR2) a few times while it sounds, and checks that it lasted its length.
+//     The sound is the time-up chime of a 0-minute run, which comes only when the run's first
+//     look at the clock falls in the second the run started in; on a busy machine it may not,
+//     and the count goes on below zero. While nothing sounds, the clock is set back (SIGUSR1)
+//     now and then by more than it has counted below zero, so the count comes down through
+//     00:00:00 again.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/stat.h>
@@ -40,7 +45,11 @@ constexpr uint32_t audio_rate = 48000;
 constexpr int cue_moves = 3;
 constexpr auto between_moves = milliseconds(30);
 constexpr int64_t settled_ms = 500;
-constexpr auto longest_cue_wait = std::chrono::seconds(30);
+constexpr auto longest_cue_wait = std::chrono::seconds(45);
+// Each catch-up sets the clock back by more than the time between catch-ups, so that a count
+// below zero climbs and then counts down through 00:00:00 before the next one.
+constexpr auto between_catch_ups = std::chrono::seconds(8);
+constexpr int catch_up_moves = 4;  // 12 s back with the test's 3 s step
 
 int64_t ms_since(steady::time_point t) {
   return std::chrono::duration_cast<milliseconds>(steady::now() - t).count();
@@ -197,12 +206,25 @@ bool has_sound(const char* path) {
 
 int check_cue(pid_t pid, const char* recording, int64_t length_ms) {
   const steady::time_point give_up = steady::now() + longest_cue_wait;
+  steady::time_point next_catch_up = steady::now() + between_catch_ups;
+  int catch_ups = 0;
   while (!has_sound(recording)) {
     if (steady::now() > give_up) {
-      std::fprintf(stderr, "no sound in %s\n", recording);
+      std::fprintf(stderr, "no sound in %s after %d catch-ups\n", recording, catch_ups);
       return 1;
     }
+    if (steady::now() > next_catch_up) {
+      for (int i = 0; i < catch_up_moves; ++i) {
+        kill(pid, SIGUSR1);
+        std::this_thread::sleep_for(between_moves);
+      }
+      ++catch_ups;
+      next_catch_up = steady::now() + between_catch_ups;
+    }
     std::this_thread::sleep_for(milliseconds(2));
+  }
+  if (catch_ups > 0) {
+    std::printf("the run went on below zero; the chime came after %d catch-ups\n", catch_ups);
   }
   for (int i = 0; i < cue_moves; ++i) {
     kill(pid, SIGUSR2);

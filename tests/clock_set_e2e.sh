@@ -50,10 +50,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Each way of showing the program gives: start <recording> (to the title's key wait),
+# Each way of showing the program gives: start <recording> (to the title's key wait; the
+# program's messages go to a log beside the recording, so the second start keeps the first's),
 # enter_minutes <n> (the prompt answered, flashing and warning off), start_run (once the closing
-# line shows, early in a second, so that a 0-minute run times up at once), counting (whether the
-# count shows), escape, readout (the check of the count) and ended_with <exit code>.
+# line shows, early in a second, so that a 0-minute run mostly times up at once; the cue check
+# brings round one that does not), counting (whether the count shows), escape, readout (the
+# check of the count) and ended_with <exit code>.
 if [[ $where == window ]]; then
   command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
   start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
@@ -68,7 +70,7 @@ if [[ $where == window ]]; then
   counting() { x_shows FFFFFF:600000 5555FF:20; }
 
   start() { # <recording>
-    SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"$work/program.log" 2>&1 &
+    SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"${1%.raw}.log" 2>&1 &
     program_pid=$!
     local window
     window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible \
@@ -104,7 +106,7 @@ else
   start() { # <recording>
     rm -f "$work/exit"
     tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_DISKAUDIOFILE=$1 \
-LD_PRELOAD=$shim $program 2>$work/program.log; echo \$? > $work/exit" Enter
+LD_PRELOAD=$shim $program 2>${1%.raw}.log; echo \$? > $work/exit" Enter
     wait_for "the program" program_running
     wait_for "the title's key wait" title_waits
   }
@@ -151,7 +153,10 @@ enter_minutes 0
 "$check" cue "$program_pid" "$work/chime.raw" "$chime_ms" >"$work/cue.log" 2>&1 &
 cue_check=$!
 start_run
-wait "$cue_check" || fail "the chime's length with the clock set back while it sounded"
+if ! wait "$cue_check"; then
+  fail "the chime's length with the clock set back while it sounded"
+  [[ $where == terminal ]] && tmux_ capture-pane -p -t vq >"$work/screen.log"
+fi
 cat "$work/cue.log"
 escape
 ended_with 2
