@@ -396,14 +396,12 @@ void fit_window_to_desktop() {
 
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  x11_ignore_stale_wakeups();
   if (!init_display()) return nullptr;
   // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
   // threads, a wake-up only when the picture changes.
   const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  if (on_x11) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    x11_ignore_stale_wakeups();
-  }
+  if (on_x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet. SDL maps
   // a full-screen X11 window first as a window, then enlarges it: drawn twice, and the title

@@ -7,7 +7,9 @@
 
 namespace pc {
 
-// Installs the filter; call once the display is open (after SDL installed its own handler).
+// Installs the filter. Call it before SDL opens the display: SDL chains its own handler to the one
+// it finds and puts that one back as it quits, just before the wake-up connection is closed and
+// the refusal is read.
 void x11_ignore_stale_wakeups();
 
 }  // namespace pc
