@@ -14,6 +14,22 @@ e2e_now_ms() {
   echo $((now / 1000))
 }
 
+# skip REASON: the test cannot run on this machine; CTest counts exit code 77 as skipped.
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+# fail_with_logs REASON: ends the test as failed, with the tail of each log in $work.
+# shellcheck disable=SC2154 # work is the work directory of the script that sources this
+fail_with_logs() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
+  done
+  exit 1
+}
+
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds (0) or SECONDS of
 # the wall clock have passed (1). COMMAND runs at least once, and once more after the time is up.
 wait_until() {

@@ -12,17 +12,7 @@ check=$2
 work=$3
 screen_size=1280x1024
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
-  done
-  exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
 for tool in openbox xdotool xprop; do

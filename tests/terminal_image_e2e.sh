@@ -7,22 +7,14 @@
 # exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 check=$2
 work=$3
 screen_wait_s=20
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
-  done
-  exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
 for tool in openbox xdotool xprop xterm kitty; do

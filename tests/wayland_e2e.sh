@@ -6,6 +6,8 @@
 # compared with the scripted world's. Skipped (exit code 77) only where Weston cannot start.
 #   wayland_e2e.sh <vestrel-quadrin> <sdl_window_check> <weston_keys.so> <work dir>
 set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
 keys_module=$3
@@ -13,17 +15,7 @@ work=$4
 screen_size=1280x1024
 screen_wait_s=10
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
-  done
-  exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 for tool in weston weston-screenshooter; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"

@@ -10,10 +10,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 work=$2
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
 fail() {
   echo "FAILED: $*" >&2
   exit 1
