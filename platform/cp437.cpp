@@ -56,4 +56,22 @@ int unicode_to_cp437(char32_t code_point) {
   return -1;
 }
 
+char32_t next_code_point(std::string_view& text) {
+  if (text.empty()) return malformed_utf8;
+  const auto lead = static_cast<unsigned char>(text.front());
+  text.remove_prefix(1);
+  if (lead < 0x80) return lead;
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0) return malformed_utf8;
+  char32_t value = lead & (0x3Fu >> extra);
+  for (; extra > 0; --extra) {
+    if (text.empty()) return malformed_utf8;
+    const auto next = static_cast<unsigned char>(text.front());
+    if ((next & 0xC0) != 0x80) return malformed_utf8;
+    value = value << 6 | (next & 0x3Fu);
+    text.remove_prefix(1);
+  }
+  return value;
+}
+
 }  // namespace pc

@@ -39,23 +39,6 @@ bool typed_by_alt(const key_press& press, char32_t typed) {
   return press.shift && key != nullptr && typed == static_cast<unsigned char>(key->us_shift);
 }
 
-// Decodes one UTF-8 character, moving text past it; malformed bytes give U+FFFD.
-char32_t next_code_point(const char*& text) {
-  constexpr char32_t malformed = 0xFFFD;
-  const auto lead = static_cast<unsigned char>(*text++);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) return malformed;
-  char32_t value = lead & (0x3Fu >> extra);
-  for (; extra > 0; --extra) {
-    const auto next = static_cast<unsigned char>(*text);
-    if ((next & 0xC0) != 0x80) return malformed;
-    value = value << 6 | (next & 0x3Fu);
-    ++text;
-  }
-  return value;
-}
-
 }  // namespace
 
 std::vector<uint8_t> map_key_down(keyboard_state& state, const SDL_Keysym& key) {
@@ -81,8 +64,8 @@ std::vector<uint8_t> map_key_down(keyboard_state& state, const SDL_Keysym& key) 
 
 std::vector<uint8_t> map_text_input(keyboard_state& state, const char* utf8) {
   if (state.right_alt_waiting) {
-    const char* first = utf8;
-    if (*first == '\0' || typed_by_alt(state.waiting_press, next_code_point(first))) {
+    std::string_view first = utf8;
+    if (first.empty() || typed_by_alt(state.waiting_press, next_code_point(first))) {
       return settle_key_press(state);
     }
     state.right_alt_waiting = false;
@@ -93,8 +76,8 @@ std::vector<uint8_t> map_text_input(keyboard_state& state, const char* utf8) {
     return {};
   }
   std::vector<uint8_t> codes;
-  for (const char* c = utf8; *c != '\0';) {
-    const int character = unicode_to_cp437(next_code_point(c));
+  for (std::string_view rest = utf8; !rest.empty();) {
+    const int character = unicode_to_cp437(next_code_point(rest));
     if (character >= 0) codes.push_back(static_cast<uint8_t>(character));
   }
   return codes;

@@ -12,21 +12,8 @@ constexpr char32_t not_one_character = 0;
 // The one character a KeyboardEvent.key holds (UTF-8), or not_one_character for a key name
 // ("Shift", "Dead") or malformed text.
 char32_t only_character(std::string_view key) {
-  if (key.empty()) return not_one_character;
-  const auto lead = static_cast<unsigned char>(key[0]);
-  const size_t length = lead < 0x80    ? 1
-                        : lead >= 0xF0 ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC0 ? 2
-                                       : 0;
-  if (length == 0 || key.size() != length) return not_one_character;
-  char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(key[i]);
-    if ((next & 0xC0) != 0x80) return not_one_character;
-    value = value << 6 | (next & 0x3Fu);
-  }
-  return value;
+  const char32_t first = next_code_point(key);
+  return first == malformed_utf8 || !key.empty() ? not_one_character : first;
 }
 
 std::vector<uint8_t> text_of(char32_t c) {
