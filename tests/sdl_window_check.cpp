@@ -14,7 +14,7 @@
 //     checks that the audio (SDL's disk driver: 16-bit mono at 48 kHz) holds the tones played
 //
 // The stages follow the keys the test sends: "title" (or "title_complete", with or without
-// "PRESS A KEY"), "prompt" (after "1", Enter, "n", "n"),
+// "PRESS A KEY"), "composed" (then "ê" typed), "prompt" (after Backspace, "1", Enter, "n", "n"),
 // "counting" (after a key), "again" (after two more keys: stopped, then reset).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,6 +57,7 @@ constexpr stage stages[] = {
     {"title", 0, 1000},
     {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that
                                   // waits past it
+    {"composed", 2000, 2400},  // "ê" typed at the minutes
     {"prompt", 4000, 5000},
     {"counting", 5000, 20000},
     {"again", 20500, 30000},
@@ -64,7 +65,9 @@ constexpr stage stages[] = {
 
 void script_the_keys() {
   scripted::key_at(1000, ' ');
-  scripted::text_at(2000, "1\r");
+  scripted::key_at(2000, 0x88);  // ê
+  scripted::key_at(2400, '\b');
+  scripted::text_at(2600, "1\r");
   scripted::key_at(3000, 'n');
   scripted::key_at(4000, 'n');
   scripted::key_at(5000, ' ');

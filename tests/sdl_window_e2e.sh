@@ -15,7 +15,7 @@ screen_size=1280x1024
 fail() { fail_with_logs "$@"; }
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop; do
+for tool in openbox xdotool xprop setxkbmap; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
 done
 rm -rf "$work"
@@ -89,7 +89,13 @@ keys() { xdotool key --delay 80 "$@"; }
 start_program
 expect_window_size "$screen_size" is
 expect_screen title
-keys space 1 Return n n
+keys space
+# A dead key composes with the next one (the input method's Compose table).
+setxkbmap -layout us -variant intl
+keys dead_circumflex e
+expect_screen composed
+setxkbmap -layout us
+keys BackSpace 1 Return n n
 expect_screen prompt
 keys alt+Return
 expect_window_size "$screen_size" not

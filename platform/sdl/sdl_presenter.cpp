@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clock_watch.h"
+#include "display_environment.h"
 #include "machine.h"
 #include "screen_drawing.h"
 #include "sdl_keys.h"
@@ -21,6 +22,7 @@
 #include "termination.h"
 #include "wayland_pixels.h"
 #include "window_fit.h"
+#include "x11_borders.h"
 #include "x11_errors.h"
 #include "x11_fullscreen.h"
 
@@ -50,12 +52,15 @@ struct window_state {
   placement where = {1, 0, 0};
   bool fullscreen = false;
   bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
+  bool borders_by_x11 = false;     // the bars around the picture are the X server's to paint
   bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
 
   shown_screen shown;  // what the window shows now
 
   keyboard_state keyboard;
 
+  bool shown_once = false;     // the first picture is on the screen
+  bool speaker_tried = false;  // speaker_open has been called
   bool has_sound = false;
   uint16_t program_hz = 0;  // what the program asked of the speaker
   int64_t bell_end_ms = 0;  // on the steady clock; 0 when no bell is sounding
@@ -147,7 +152,15 @@ void show(int64_t now) {
   if (update.boxes.empty()) return;
 
   std::vector<SDL_Rect> rects;
-  if (update.whole) {
+  if (update.whole && state.borders_by_x11) {
+    // A whole update's boxes lie edge to edge: everything outside them is black.
+    dirty_box drawn;
+    for (const dirty_box& box : update.boxes) {
+      drawn = {std::min(drawn.x0, box.x0), std::min(drawn.y0, box.y0), std::max(drawn.x1, box.x1),
+               std::max(drawn.y1, box.y1)};
+    }
+    x11_fill_around(state.window, window_rect(drawn));
+  } else if (update.whole) {
     SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
   }
   color_table colors;
@@ -158,12 +171,26 @@ void show(int64_t now) {
     if (update.whole || !rects.empty()) {
       wayland_pixels_update(rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
     }
-  } else if (update.whole) {
+  } else if (update.whole && !state.borders_by_x11) {
     SDL_UpdateWindowSurface(state.window);
   } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
   }
   state.repaint_all = false;
+  state.shown_once = true;
+}
+
+// Opening the speaker asks the sound server for its devices, which takes tens of milliseconds:
+// it is done once the first picture is on the screen, or at the first sound if that is sooner.
+void open_speaker_once() {
+  if (state.speaker_tried) return;
+  state.speaker_tried = true;
+  state.has_sound = speaker_open();
+}
+
+void show_then_open_speaker(int64_t now) {
+  show(now);
+  if (state.shown_once) open_speaker_once();
 }
 
 void end_bell_if_due(int64_t now) {
@@ -235,7 +262,7 @@ void handle(const SDL_Event& event, wait_report& report) {
 void sdl_present() {
   const int64_t now = system_steady_ms();
   end_bell_if_due(now);
-  show(now);
+  show_then_open_speaker(now);
 }
 
 wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
@@ -247,7 +274,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
     queue_codes(settle_key_press(state.keyboard), report.keys);
     const int64_t now = system_steady_ms();
     end_bell_if_due(now);
-    show(now);
+    show_then_open_speaker(now);
     if (termination_signal() != 0) report.end = end_request::terminated;
     const int64_t calendar_us = system_now_us();
     const bool new_second = by_second && floor_div(calendar_us, us_per_second) != calendar_second;
@@ -273,11 +300,13 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
 }
 
 void sdl_speaker(uint16_t hz) {
+  open_speaker_once();
   state.program_hz = hz;
   if (state.bell_end_ms == 0) speaker_set(hz);
 }
 
 void sdl_bell() {
+  open_speaker_once();
   if (!state.has_sound) return;
   speaker_set(bell_hz);
   state.bell_end_ms = system_steady_ms() + bell_length_ms;
@@ -331,6 +360,8 @@ void stop_watcher() {
   stop_watcher();
   if (state.wayland_pixels) wayland_pixels_close();
   state.wayland_pixels = false;
+  if (state.borders_by_x11) x11_borders_close();
+  state.borders_by_x11 = false;
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
   if (state.has_sound) speaker_close();
@@ -351,7 +382,12 @@ bool init_display() {
     const char* value = std::getenv(named);
     if (value == nullptr || *value == '\0') continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+    bool started = false;
+    {
+      const compose_table_scope compose;
+      started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) continue;
     const char* chosen = SDL_GetCurrentVideoDriver();
     for (const char* real : display_drivers) {
       if (chosen != nullptr && std::strcmp(chosen, real) == 0) return true;
@@ -397,6 +433,7 @@ void fit_window_to_desktop() {
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   x11_ignore_stale_wakeups();
+  name_users_session_bus();
   if (!init_display()) return nullptr;
   // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
   // threads, a wake-up only when the picture changes.
@@ -416,6 +453,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
+  state.borders_by_x11 = on_x11 && x11_borders_open(state.window);
   if (windowed) fit_window_to_desktop();
   if (!windowed && on_x11) {
     state.fullscreen_by_x11 = x11_mark_fullscreen(state.window);
@@ -439,7 +477,6 @@ const presenter* open_sdl_presenter(bool windowed) {
   if (state.termination_event != static_cast<Uint32>(-1) && state.watcher_stop_fd >= 0) {
     state.watcher = SDL_CreateThread(watch_descriptors, "watcher", nullptr);
   }
-  state.has_sound = speaker_open();
   return &sdl;
 }
 

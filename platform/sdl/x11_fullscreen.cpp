@@ -1,8 +1,9 @@
 #include "x11_fullscreen.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "x11_window.h"
 
 namespace pc {
 
@@ -12,18 +13,6 @@ namespace {
 constexpr long state_remove = 0;
 constexpr long state_add = 1;
 constexpr long source_application = 1;
-
-struct x11_window {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
-x11_window x11_of(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
-  return {info.info.x11.display, info.info.x11.window};
-}
 
 // A window manager that follows the desktop standard names its own window on the root window.
 bool has_window_manager(Display* display) {
