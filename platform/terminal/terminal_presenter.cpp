@@ -401,7 +401,6 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   if (!exit_hook) exit_hook = std::atexit(give_back_terminal) == 0;
 
   if (t.clock_watch_fd < 0) t.clock_watch_fd = open_clock_watch();
-  t.audio = speaker_open();
   t.open = true;
   t.repaint_all = true;
   t.screen_unknown = true;
@@ -415,6 +414,8 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   t.screen_unknown = true;
   update_size();
   present();
+  // Asking a sound server for its devices takes tens of milliseconds: after the first picture.
+  t.audio = speaker_open();
   return &terminal_presenter;
 }
 
