@@ -11,9 +11,11 @@
 #   - resident memory at the end, and its peak.
 # Each configuration is a way of running the same binary:
 #   startup the time from starting the process to the title screen on the screen, over
-#           BENCH_STARTS starts (10 by default): the first change of the screen, the first that
-#           covers all of it, and the last before the title's two-second wait ends, from the X
-#           server's DAMAGE timestamps (damage_watch --start)
+#           BENCH_STARTS starts (10 by default) with the PulseAudio server and as many with no
+#           audio device: the first change of the screen and the last before the title's
+#           two-second wait ends, from the X server's DAMAGE timestamps (damage_watch --start).
+#           With BENCH_COMPARE set to another build, that one starts in turn with this one, so
+#           that both meet the machine in the same state.
 #   window  the program as it is, the window's own framebuffer, with no audio device
 #   gl      the window's pixels through an OpenGL renderer instead (SDL_FRAMEBUFFER_ACCELERATION)
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
@@ -184,21 +186,36 @@ measure() {
 }
 
 startup() {
-  echo "== startup: from starting the process to the title screen on the screen, $starts starts"
+  local -a programs=("$program")
+  [[ -n ${BENCH_COMPARE:-} ]] && programs+=("$BENCH_COMPARE")
+  echo "== startup: from starting the process to the title screen on the screen, $starts starts" \
+    "of each, in turn"
   for ((i = 0; i < starts; i++)); do
-    SDL_AUDIODRIVER=none "$build/damage_watch" --start "$title_watch_ms" "$program" | tail -1
+    for p in "${programs[@]}"; do
+      for sound in pulse none; do
+        local -a sound_env=(XDG_RUNTIME_DIR="$pulse_dir")
+        [[ $sound == none ]] && sound_env=(SDL_AUDIODRIVER=none)
+        # start-up: first change F ms, whole screen W ms, last change L ms
+        env "${sound_env[@]}" "$build/damage_watch" --start "$title_watch_ms" "$p" | tail -1 |
+          awk -v name="$p" -v sound="$sound" '{print name, sound, $4, $12}'
+      done
+    done
   done | awk '
-    # start-up: first change F ms, whole screen W ms, last change L ms
-    { first[NR] = $4; whole[NR] = $8; title[NR] = $12 }
-    function report(name, v,   n, i, j, t) {
-      n = NR
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-      printf "  %-14s median %d ms, best %d ms, worst %d ms\n", name ":", v[int((n + 1) / 2)], v[1], v[n]
+    { key = $1 " " $2; n[key]++; first[key, n[key]] = $3; title[key, n[key]] = $4; keys[key] = 1 }
+    function sorted(v, key, count,   i, j, t) {
+      for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++)
+        if (v[key, j] < v[key, i]) { t = v[key, i]; v[key, i] = v[key, j]; v[key, j] = t }
     }
     END {
-      report("first change", first)
-      report("whole screen", whole)
-      report("title shown", title)
+      for (key in keys) {
+        c = n[key]; sorted(first, key, c); sorted(title, key, c)
+        split(key, part, " ")
+        printf "  %s, %s:\n", part[1], part[2] == "pulse" ? "PulseAudio" : "no audio device"
+        printf "    title shown: median %d ms, quartiles %d and %d ms, best %d ms, worst %d ms\n",
+          title[key, int((c + 1) / 2)], title[key, int((c + 3) / 4)], title[key, int((3 * c + 3) / 4)],
+          title[key, 1], title[key, c]
+        printf "    first change of the screen: median %d ms\n", first[key, int((c + 1) / 2)]
+      }
       print "  (target: the title on the screen within 80 ms)"
     }'
 }

@@ -57,7 +57,7 @@ constexpr stage stages[] = {
     {"title", 0, 1000},
     {"title_complete", 0, 2500},  // "PRESS A KEY" too, for a test that
                                   // waits past it
-    {"composed", 2000, 2400},  // "ê" typed at the minutes
+    {"composed", 2000, 2400},     // "ê" typed at the minutes
     {"prompt", 4000, 5000},
     {"counting", 5000, 20000},
     {"again", 20500, 30000},
