@@ -5,13 +5,16 @@
 # killed) while counting and while prompting. Each ends the program promptly with its exit code
 # (or a message, when the display is gone), or leaves it running as before. Skipped (77) only
 # where Xvfb cannot run.
+# The display-loss part also meets a window manager that never maps the window.
 #   faults_window.sh <vestrel-quadrin binary> <work directory> [display-loss | no-display-loss]
+#                    [deaf window manager binary]
 set -euo pipefail
 # shellcheck source=tests/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 work=$2
 part=${3:-all}
+deaf_window_manager=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -34,7 +37,8 @@ e2e_xvfb_pid='' e2e_openbox_pid='' program_pid=''
 stop_display() {
   local pid
   for pid in $e2e_openbox_pid $e2e_xvfb_pid; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    # A server ended by the signal reports it in wait's status, which is no failure here.
+    kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
   done
   e2e_openbox_pid='' e2e_xvfb_pid=''
   return 0
@@ -237,6 +241,27 @@ for stage in "${loss_stages[@]}"; do
   fi
   start_display
 done
+
+# A window manager that never maps the window: the program must not wait for it without end. A
+# termination signal then ends it at once, not by the default action five seconds later that is
+# kept for a program stuck in a library.
+window_exists() { xwininfo -root -tree 2>/dev/null | grep -q '"Vestrel Quadrin"'; }
+if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
+  stage="window never mapped"
+  stop_display
+  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  "$deaf_window_manager" 2>>"$work/openbox.log" &
+  e2e_openbox_pid=$!
+  wait_until "$e2e_patience_s" e2e_wm_running || { echo "the deaf window manager did not start"; exit 1; }
+  "$program" >"$work/stdout" 2>"$work/stderr" &
+  program_pid=$!
+  if wait_until "$e2e_patience_s" window_exists; then
+    kill -TERM "$program_pid"
+    expect_end 143 "SIGTERM" 3 || true
+  else
+    fail "$stage: no window was made"
+  fi
+fi
 
 echo "window faults: $checks checks passed, $failures failed"
 ((failures == 0))

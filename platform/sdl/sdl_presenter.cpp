@@ -41,6 +41,9 @@ constexpr window_frame assumed_frame = {40, 4, 8, 4};
 // manager no frame comes and the window keeps its own size.
 constexpr int64_t frame_report_wait_ms = 1000;
 constexpr Uint32 frame_report_poll_ms = 10;
+// How long a full-screen start waits for the window manager to map the window before it draws
+// anyway (the picture then appears whenever the window does).
+constexpr int window_map_wait_ms = 2000;
 constexpr int64_t us_per_ms = 1000;
 constexpr int64_t us_per_second = 1'000'000;
 
@@ -457,9 +460,12 @@ const presenter* open_sdl_presenter(bool windowed) {
   if (windowed) fit_window_to_desktop();
   if (!windowed && on_x11) {
     state.fullscreen_by_x11 = x11_mark_fullscreen(state.window);
-    if (!state.fullscreen_by_x11)
+    if (state.fullscreen_by_x11) {
+      x11_show_marked(state.window, window_map_wait_ms, termination_wake_fd());
+    } else {
       SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowWindow(state.window);
+      SDL_ShowWindow(state.window);
+    }
     // The window manager's size is waiting: taken in now, the first picture is drawn at it. The
     // window's events so far (shown, exposed, resized) ask only for that first picture.
     SDL_PumpEvents();

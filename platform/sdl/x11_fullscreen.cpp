@@ -1,7 +1,11 @@
 #include "x11_fullscreen.h"
 
+#include <poll.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <chrono>
 
 #include "x11_window.h"
 
@@ -36,6 +40,29 @@ bool x11_mark_fullscreen(SDL_Window* window) {
   XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeAppend, reinterpret_cast<unsigned char*>(&fullscreen), 1);
   return true;
+}
+
+bool x11_show_marked(SDL_Window* window, int timeout_ms, int wake_fd) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr) return false;
+  XMapRaised(x.display, x.window);
+  XFlush(x.display);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(x.display, x.window, MapNotify, &event) == True) {
+      XPutBackEvent(x.display, &event);
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watched[] = {{ConnectionNumber(x.display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    if (poll(watched, 2, static_cast<int>(left.count())) > 0 &&
+        (watched[1].revents & POLLIN) != 0) {
+      return false;
+    }
+  }
 }
 
 void x11_set_fullscreen(SDL_Window* window, bool fullscreen) {
