@@ -75,7 +75,7 @@ if [[ $where == window ]]; then
     local window
     window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible \
       --name '^Vestrel Quadrin$' | head -1)
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    activate_window "$window" || true
     wait_for "the title's key wait" title_waits
   }
   keys() { xdotool key --delay 150 "$@"; }

@@ -3,11 +3,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <thread>
 
 int main() {
-  Display* display = XOpenDisplay(nullptr);
+  // A display number just given up by another server can refuse for a moment on a busy machine.
+  Display* display = nullptr;
+  for (int tries = 0; display == nullptr && tries < 100; ++tries) {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (display == nullptr) {
     std::fprintf(stderr, "deaf_window_manager: cannot open the display\n");
     return 1;

@@ -99,11 +99,25 @@ start_xvfb() {
 
 # start_openbox LOG: starts openbox on DISPLAY, sets e2e_openbox_pid and waits until it manages
 # the screen; 1 if it does not.
+# openbox names its check window early in its start, and has loaded its theme (_OB_THEME) only
+# when it is ready: a window mapped in between was at times never managed on a busy machine.
 e2e_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+e2e_openbox_ready() { e2e_wm_running && xprop -root _OB_THEME 2>/dev/null | grep -q ' = '; }
 start_openbox() {
   openbox --sm-disable >>"$1" 2>&1 &
   e2e_openbox_pid=$!
-  wait_until "$e2e_patience_s" e2e_wm_running
+  wait_until "$e2e_patience_s" e2e_openbox_ready
+}
+
+# activate_window ID: asks the window manager to give the window the focus and waits until it
+# has it, so that keys typed next (and the window manager's own, such as Alt+F4) reach it; 1 if
+# it never does. A busy window manager can take its time, and xdotool's own wait gives up.
+e2e_window_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+activate_window() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  wait_until "$e2e_patience_s" e2e_window_active "$1" && return 0
+  xdotool windowactivate "$1" 2>/dev/null || true
+  wait_until "$e2e_patience_s" e2e_window_active "$1"
 }
 
 # The colours on the X screen now, a line "COUNT RRGGBB" for each.

@@ -77,7 +77,7 @@ start() {
   window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --pid "$program_pid" \
     2>/dev/null | head -1) || true
   [[ -n $window ]] || { fail "$stage: no window appeared"; return 1; }
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  activate_window "$window" || { fail "$stage: the window never had the focus"; return 1; }
 }
 
 keys() { xdotool key --delay 80 "$@"; }
@@ -252,7 +252,8 @@ if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
   start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
   "$deaf_window_manager" 2>>"$work/openbox.log" &
   e2e_openbox_pid=$!
-  wait_until "$e2e_patience_s" e2e_wm_running || { echo "the deaf window manager did not start"; exit 1; }
+  wait_until "$e2e_patience_s" e2e_wm_running ||
+    { echo "the deaf window manager did not start: $(tail -1 "$work/openbox.log")"; exit 1; }
   "$program" >"$work/stdout" 2>"$work/stderr" &
   program_pid=$!
   if wait_until "$e2e_patience_s" window_exists; then

@@ -51,7 +51,7 @@ start_program() {
   program_pid=$!
   window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
     fail "no window appeared"
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  activate_window "$window" || fail "the window never had the focus"
 }
 
 # Waits for the program to end and checks its exit code.

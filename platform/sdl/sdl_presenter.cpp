@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -435,6 +436,9 @@ void fit_window_to_desktop() {
 
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A display server that goes away is reported by the display library, with its message; a
+  // write to its closed socket must not end the program first, silently, by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   x11_ignore_stale_wakeups();
   name_users_session_bus();
   if (!init_display()) return nullptr;
