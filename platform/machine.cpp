@@ -61,11 +61,7 @@ void mark_text_changed() {
 }
 
 void mark_pixels_changed(int x0, int y0, int x1, int y1) {
-  dirty_box& d = the_one.dirty;
-  d.x0 = std::min(d.x0, x0);
-  d.y0 = std::min(d.y0, y0);
-  d.x1 = std::max(d.x1, x1);
-  d.y1 = std::max(d.y1, y1);
+  the_one.dirty.include({x0, y0, x1, y1});
   ++the_one.picture_version;
 }
 

@@ -6,6 +6,7 @@
 // modules, never in a presenter. Nothing here blocks or does I/O.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,12 @@ enum class display_mode : uint8_t { text, graphics };
 struct dirty_box {
   int x0 = screen_width, y0 = screen_height, x1 = -1, y1 = -1;
   bool empty() const { return x0 > x1; }
+  void include(const dirty_box& b) {
+    x0 = std::min(x0, b.x0);
+    y0 = std::min(y0, b.y0);
+    x1 = std::max(x1, b.x1);
+    y1 = std::max(y1, b.y1);
+  }
 };
 
 struct machine {

@@ -49,6 +49,17 @@ wait_until() {
 e2e_pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_gone() { wait_until "$1" e2e_pid_gone "$2"; }
 
+# expect_exit CODE WHAT: waits for the program_pid to end and checks its exit code; the script's
+# own fail reports a miss.
+expect_exit() {
+  local expected=$1 what=$2 code=0
+  wait_gone "$e2e_patience_s" "$program_pid" || fail "$what: the program did not end"
+  wait "$program_pid" || code=$?
+  program_pid=
+  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
+  echo "ok: $what ends with exit code $code"
+}
+
 # stop_process PID: SIGTERM, and SIGKILL if it is still there a few seconds later (a program hung
 # inside a library call never gets to act on SIGTERM), then reaps it; never fails.
 stop_process() {

@@ -54,16 +54,6 @@ start_program() {
   activate_window "$window" || fail "the window never had the focus"
 }
 
-# Waits for the program to end and checks its exit code.
-expect_exit() {
-  local expected=$1 what=$2 code=0
-  wait_gone "$e2e_patience_s" "$program_pid" || fail "$what: the program did not end"
-  wait "$program_pid" || code=$?
-  program_pid=
-  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
-  echo "ok: $what ends with exit code $code"
-}
-
 expect_screen() {
   "$check" screen "$1" "$e2e_patience_s" "$work" || fail "screen $1"
 }

@@ -64,19 +64,6 @@ start_program() {
   program_pid=$!
 }
 
-expect_exit() {
-  local expected=$1 what=$2 code=0
-  for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "$what: the program did not end"
-  wait "$program_pid" || code=$?
-  program_pid=
-  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
-  echo "ok: $what ends with exit code $code"
-}
-
 expect_screen() {
   "$check" screen "$1" "$screen_wait_s" "$work" || fail "screen $1"
 }

@@ -63,7 +63,6 @@ struct window_state {
 
   keyboard_state keyboard;
 
-  bool shown_once = false;     // the first picture is on the screen
   bool speaker_tried = false;  // speaker_open has been called
   bool has_sound = false;
   uint16_t program_hz = 0;  // what the program asked of the speaker
@@ -149,20 +148,18 @@ void copy_box(const index_picture& picture, const color_table& colors, const dir
   rects.push_back(r);
 }
 
-void show(int64_t now) {
-  if (!fetch_surface()) return;
+// True when a picture went to the screen.
+bool show(int64_t now) {
+  if (!fetch_surface()) return false;
   if (state.repaint_all) state.shown.stale = true;
   const screen_update update = update_screen(state.shown, now);
-  if (update.boxes.empty()) return;
+  if (update.boxes.empty()) return false;
 
   std::vector<SDL_Rect> rects;
   if (update.whole && state.borders_by_x11) {
     // A whole update's boxes lie edge to edge: everything outside them is black.
     dirty_box drawn;
-    for (const dirty_box& box : update.boxes) {
-      drawn = {std::min(drawn.x0, box.x0), std::min(drawn.y0, box.y0), std::max(drawn.x1, box.x1),
-               std::max(drawn.y1, box.y1)};
-    }
+    for (const dirty_box& box : update.boxes) drawn.include(box);
     x11_fill_around(state.window, window_rect(drawn));
   } else if (update.whole) {
     SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
@@ -181,7 +178,7 @@ void show(int64_t now) {
     SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
   }
   state.repaint_all = false;
-  state.shown_once = true;
+  return true;
 }
 
 // Opening the speaker asks the sound server for its devices, which takes tens of milliseconds:
@@ -193,8 +190,7 @@ void open_speaker_once() {
 }
 
 void show_then_open_speaker(int64_t now) {
-  show(now);
-  if (state.shown_once) open_speaker_once();
+  if (show(now)) open_speaker_once();
 }
 
 void end_bell_if_due(int64_t now) {
