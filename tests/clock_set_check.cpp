@@ -40,6 +40,7 @@ using std::chrono::milliseconds;
 
 constexpr auto look_interval = milliseconds(20);
 constexpr auto longest_second = milliseconds(2500);  // a second on a busy machine
+constexpr int settle_looks = 10;
 constexpr int attempts = 3;
 constexpr uint32_t audio_rate = 48000;
 constexpr int cue_moves = 3;
@@ -97,11 +98,24 @@ struct screen_history {
   screen_source look;
   std::vector<size_t> shown;
 
+  // What the screen shows once it holds still for a look: a look that falls while a picture is
+  // being drawn (a busy machine can stretch that) would match no picture of the count.
+  size_t settled_look() {
+    size_t seen = look();
+    for (int looks = 0; looks < settle_looks; ++looks) {
+      std::this_thread::sleep_for(look_interval);
+      const size_t again = look();
+      if (again == seen) break;
+      seen = again;
+    }
+    return seen;
+  }
+
   // Waits for the screen to change, up to the limit.
   bool next_change(steady::duration limit) {
     const steady::time_point give_up = steady::now() + limit;
     do {
-      const size_t now = look();
+      const size_t now = settled_look();
       if (shown.empty() || now != shown.back()) {
         shown.push_back(now);
         if (shown.size() > 1) return true;
