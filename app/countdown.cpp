@@ -60,6 +60,16 @@ bool at_warning_mark(const timer_state& state) {
          state.warn_enabled != 0;
 }
 
+// A pass that jumps over the mark (a suspended process, a clock set forward) still warns. Only
+// marks that a count in its last hour can reach are taken, as at_warning_mark takes them.
+bool passed_warning_mark(const timer_state& state, int32_t last_remaining) {
+  if (state.warn_enabled == 0 || state.warn_minutes < 0 ||
+      state.warn_minutes >= seconds_per_hour / seconds_per_minute)
+    return false;
+  const int32_t mark = int32_t{state.warn_minutes} * seconds_per_minute;
+  return last_remaining > mark && state.remaining <= mark;
+}
+
 void flash_square() {
   const int32_t r1 = pc::rand();
   const int32_t r2 = pc::rand();
@@ -79,10 +89,23 @@ void start_run(timer_state& state) {
   show_time(state);
 }
 
-void new_second(timer_state& state) {
-  show_time(state);
-  if (at_warning_mark(state)) warning_tone();
-  if (state.flash_ticks != 0) flash_square();
+// One pass of the count. A run that was above zero at its last pass and is at or below zero now
+// has passed its end unseen, so it ends as at 00:00:00; a run that starts at or below zero
+// counts on below zero until a key.
+void count_pass(timer_state& state, int32_t& last_remaining) {
+  const int32_t previous_seconds = state.seconds;
+  read_clock(state);
+  const bool passed_the_end = last_remaining > 0 && state.remaining <= 0;
+  const bool warn = passed_warning_mark(state, last_remaining);
+  last_remaining = state.remaining;
+  if (passed_the_end) {
+    state.remaining = 0;
+    split_time(state, 0);
+  }
+  const bool new_second = state.seconds != previous_seconds;
+  if (new_second || passed_the_end) show_time(state);
+  if ((new_second && at_warning_mark(state)) || warn) warning_tone();
+  if (new_second && state.flash_ticks != 0) flash_square();
 }
 
 void time_up(timer_state& state) {
@@ -113,14 +136,13 @@ void stop_run(timer_state& state) {
 
 void countdown_run(timer_state& state) {
   start_run(state);
+  int32_t last_remaining = state.total_seconds;
   for (;;) {
     if (pc::kbhit() != 0) {
       stop_run(state);
       return;
     }
-    const int32_t previous_seconds = state.seconds;
-    read_clock(state);
-    if (state.seconds != previous_seconds) new_second(state);
+    count_pass(state, last_remaining);
     if (check_time_up(state) != 0) {
       time_up(state);
       return;

@@ -18,7 +18,9 @@ constexpr int16_t eighth_character_x = 384;
 constexpr int16_t time_charsize = 5;
 
 // Erases what the new seconds value marks as changed in shown_time: the whole text at 59, the
-// tens and units at 9, 19, 29, 39 and 49, otherwise the units only.
+// tens and units at 9, 19, 29, 39 and 49, otherwise the units only. Where that would leave a
+// changed character standing (seconds skipped, the clock set, a count below zero), the whole of
+// shown_time instead, so the readout always shows exactly the new text.
 void erase_changed_digits(timer_state& state);
 
 // Brings the readout up to hours, minutes and seconds and remembers the text in shown_time.

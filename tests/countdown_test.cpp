@@ -240,6 +240,29 @@ TEST_F(CountdownScreen, AWarningMarkOf0SoundsBeforeTheChime) {
           {42, 120'000, 330}, {34, 120'330, 220}, chime_high_at(120'550), chime_low_at(120'550)}));
 }
 
+// A pass that jumps from above the mark to below it warns at once, and only that once while the
+// clock runs on; a jump within the last hour's marks that lands past none of them does not.
+TEST_F(CountdownScreen, TheWarningSoundsWhenAJumpPassesItsMark) {
+  struct case_ {
+    int16_t minutes, mark;
+    int64_t move_by_ms;
+    std::vector<int64_t> warnings;
+  };
+  for (const case_& c : {
+           case_{5, 2, 200'000, {10'500}},
+           case_{5, 2, 170'000, {10'500}},
+           case_{5, 2, 100'000, {80'000}},
+           case_{90, 60, 3'000'000, {}},
+           case_{90, 30, 3'600'000, {10'500}},
+       }) {
+    state = settings(c.minutes, false, true, c.mark);
+    script = [&c] { scripted::clock_move_at(10'500, c.move_by_ms); };
+    run(c.minutes * 60'000 - c.move_by_ms + 1'000);
+    EXPECT_EQ(starts_of(tones_of(42)), c.warnings)
+        << c.minutes << " minutes, mark " << c.mark << ", moved " << c.move_by_ms;
+  }
+}
+
 TEST_F(CountdownScreen, TheWarningSoundsOnceInEveryRun) {
   state = settings(2, false, true, 1);
   script = [] {
@@ -331,14 +354,8 @@ TEST_F(CountdownScreen, ARunOf0MinutesCountsOnBelowZeroWhenTheSecondHasTurned) {
   end_ms = 600'000;
   EXPECT_EQ(run().how, ending::time_limit);
   EXPECT_TRUE(scripted::tones().empty());
-  // The 0 of the tens of seconds stays under the minus sign.
-  const scripted::picture seen = part(screen_at(500), readout);
-  const scripted::picture expected = part(fresh_screen([] {
-                                            draw_time_text(226, "00:00:-1");
-                                            draw_time_text(356, "0");
-                                          }),
-                                          readout);
-  EXPECT_TRUE(same(expected, seen, "below_zero"));
+  EXPECT_TRUE(same(fresh_time("00:00:-1"), part(screen_at(500), readout), "below_zero"));
+  EXPECT_TRUE(same(fresh_time("00:-1:-5"), part(screen_at(64'500), readout), "minutes_below"));
 }
 
 TEST_F(CountdownScreen, ANegativeLengthCountsOnBelowZeroFromItsFirstSecond) {
@@ -352,16 +369,77 @@ TEST_F(CountdownScreen, ANegativeLengthCountsOnBelowZeroFromItsFirstSecond) {
   EXPECT_EQ(final_state.seconds, 0);
 }
 
-TEST_F(CountdownScreen, TheCountFollowsTheCalendarClockSetForwardOrBack) {
+TEST_F(CountdownScreen, TheCountFollowsTheCalendarClockSetBack) {
   state = settings(1);
-  end_ms = 300'000;
-  script = [] { scripted::clock_move_at(10'500, 120'000); };
-  EXPECT_EQ(run().how, ending::time_limit);
-  EXPECT_TRUE(scripted::tones().empty()) << "set forward past the end, no pass sees 00:00:00";
-
   script = [] { scripted::clock_move_at(10'500, -30'000); };
   EXPECT_EQ(run().how, ending::script_exhausted);
   EXPECT_EQ(starts_of(tones_of(700)), std::vector<int64_t>{90'000});
+}
+
+// A run whose end no pass saw (the process suspended across it, the clock set forward past it)
+// times up at its next pass as at 00:00:00: the readout, the chime, the reset prompt, and the
+// reset key starting the next run. The warning sounds first when the jump passed its mark too.
+TEST_F(CountdownScreen, ARunThatPassesItsEndUnseenTimesUpAtItsNextPass) {
+  struct case_ {
+    const char* what;
+    timer_state settings;
+    int64_t move_at_ms, move_by_ms;
+    std::vector<uint16_t> tones;
+  };
+  const case_ cases[] = {
+      {"far past the end", settings(1), 10'500, 120'000, {700, 450}},
+      {"a second past the end", settings(1), 10'500, 51'000, {700, 450}},
+      {"onto 00:00:00 with the seconds unchanged", settings(1), 500, 60'000, {700, 450}},
+      {"past the warning's mark too",
+       settings(5, false, true, 2),
+       10'500,
+       300'000,
+       {42, 34, 700, 450}},
+      {"past a mark of 0", settings(1, false, true, 0), 10'500, 70'000, {42, 34, 700, 450}},
+      {"a year past the end", settings(1), 10'500, 365 * 24 * hours_ms, {700, 450}},
+  };
+  for (const case_& c : cases) {
+    state = c.settings;
+    script = [&c] {
+      scripted::clock_move_at(c.move_at_ms, c.move_by_ms);
+      scripted::key_at(c.move_at_ms + 2'000, 'r');
+      scripted::key_at(c.move_at_ms + 4'000, esc);
+    };
+    EXPECT_EQ(run().exit_code, 2) << c.what;
+    std::vector<uint16_t> heard_before_the_key;
+    for (const heard& h : heard_tones()) {
+      if (h.start_ms < c.move_at_ms + 2'000) heard_before_the_key.push_back(h.hz);
+    }
+    EXPECT_EQ(heard_before_the_key, c.tones) << c.what;
+    EXPECT_EQ(starts_of(tones_of(c.tones[0])).front(), c.move_at_ms) << c.what;
+
+    const scripted::picture waiting = screen_at(c.move_at_ms + 1'500);
+    EXPECT_TRUE(same(fresh_time("00:00:00"), part(waiting, readout), "time_up")) << c.what;
+    EXPECT_TRUE(same(
+        part(fresh_screen([] { draw_prompt_text("Press a key to reset timer", 3); }), prompt_line),
+        part(waiting, prompt_line), "reset_prompt"))
+        << c.what;
+    const int32_t full = c.settings.total_seconds;
+    char next_second[16];
+    std::snprintf(next_second, sizeof next_second, "%02d:%02d:%02d", (full - 1) / 3600,
+                  (full - 1) % 3600 / 60, (full - 1) % 60);
+    EXPECT_TRUE(
+        same(fresh_time(next_second), part(screen_at(c.move_at_ms + 3'000), readout), "next_run"))
+        << c.what;
+  }
+}
+
+// A run whose end is seen counts down to it; the cases that start at or below zero keep
+// counting below zero, whichever way the clock is then set.
+TEST_F(CountdownScreen, ARunThatStartsAtOrBelowZeroCountsOnBelowZeroPastAnyJump) {
+  for (const int16_t minutes : {int16_t{0}, int16_t{-5}}) {
+    state = settings(minutes, false, true, 0);
+    start_fraction_ms = 999;
+    end_ms = 300'000;
+    script = [] { scripted::clock_move_at(10'500, 120'000); };
+    EXPECT_EQ(run().how, ending::time_limit) << minutes;
+    EXPECT_TRUE(scripted::tones().empty()) << minutes;
+  }
 }
 
 // A clock set back while the count waits for its next second is seen at the very next pass.

@@ -13,60 +13,45 @@ namespace {
 
 using namespace countdown_test;
 
-struct stroke {
-  int16_t x;
-  const char* text;
-};
-
 struct readout_case {
   const char* name;
   int16_t minutes;
   int64_t clock_move_at_ms;  // 0: the clock runs on undisturbed
   int64_t clock_move_by_ms;
   int64_t seen_at_ms;
-  std::vector<stroke> expected;  // drawn fresh in light red at y = 300
+  const char* expected;  // drawn afresh in light red at (226, 300)
 };
 
 class Readout : public CountdownScreen, public ::testing::WithParamInterface<readout_case> {};
 
-TEST_P(Readout, ShowsExactlyTheNewTextOrTheStaleStrokesOfSkippedSeconds) {
+// However far the count moved since the last update (a suspended process, a clock set either
+// way), the readout shows the new time and no stroke of the old one.
+TEST_P(Readout, ShowsExactlyTheNewTextAfterEveryUpdate) {
   const readout_case& c = GetParam();
   state = settings(c.minutes);
   script = [&c] {
     if (c.clock_move_at_ms != 0) scripted::clock_move_at(c.clock_move_at_ms, c.clock_move_by_ms);
   };
-  const scripted::picture seen = part(screen_at(c.seen_at_ms), readout);
-  const scripted::picture expected = part(fresh_screen([&c] {
-                                            for (const stroke& s : c.expected) {
-                                              draw_time_text(s.x, s.text);
-                                            }
-                                          }),
-                                          readout);
-  EXPECT_TRUE(same(expected, seen, c.name));
+  EXPECT_TRUE(same(fresh_time(c.expected), part(screen_at(c.seen_at_ms), readout), c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Updates, Readout,
-    ::testing::Values(
-        readout_case{"run_start", 5, 0, 0, 500, {{226, "00:05:00"}}},
-        readout_case{"new_minute", 5, 0, 0, 1500, {{226, "00:04:59"}}},
-        readout_case{"ordinary_second", 5, 0, 0, 23500, {{226, "00:04:37"}}},
-        readout_case{"new_ten", 5, 0, 0, 21500, {{226, "00:04:39"}}},
-        readout_case{"new_hour", 61, 0, 0, 61500, {{226, "00:59:59"}}},
-        readout_case{"skip_within_the_units", 5, 15500, 2000, 15800, {{226, "00:04:43"}}},
-        readout_case{"skip_over_a_new_ten", 5, 19500, 2000, 19800, {{226, "00:04:39"}}},
-        readout_case{"skip_leaves_the_4_under_the_3",
-                     5,
-                     20500,
-                     2000,
-                     20800,
-                     {{226, "00:04:38"}, {356, "4"}}},
-        readout_case{"skip_from_a_full_minute",
-                     5,
-                     500,
-                     2000,
-                     800,
-                     {{226, "00:04:58"}, {319, "5"}, {356, "0"}}}),
+    ::testing::Values(readout_case{"run_start", 5, 0, 0, 500, "00:05:00"},
+                      readout_case{"new_minute", 5, 0, 0, 1500, "00:04:59"},
+                      readout_case{"ordinary_second", 5, 0, 0, 23500, "00:04:37"},
+                      readout_case{"new_ten", 5, 0, 0, 21500, "00:04:39"},
+                      readout_case{"new_hour", 61, 0, 0, 61500, "00:59:59"},
+                      readout_case{"skip_of_2_within_the_units", 5, 15500, 2000, 15800, "00:04:43"},
+                      readout_case{"skip_of_2_over_a_new_ten", 5, 19500, 2000, 19800, "00:04:39"},
+                      readout_case{"skip_of_2_from_a_ten", 5, 20500, 2000, 20800, "00:04:38"},
+                      readout_case{"skip_of_2_from_a_full_minute", 5, 500, 2000, 800, "00:04:58"},
+                      readout_case{"skip_of_15", 5, 10500, 15000, 10800, "00:04:35"},
+                      readout_case{"skip_of_an_hour", 125, 10500, 3'600'000, 11500, "01:04:49"},
+                      readout_case{"skip_of_a_minute_and_a_second", 5, 10500, 61000, 10800,
+                                   "00:03:49"},
+                      readout_case{"set_back_over_a_ten", 5, 21500, -2000, 21800, "00:04:41"},
+                      readout_case{"set_back_over_a_minute", 5, 1500, -3000, 1800, "00:05:02"}),
     [](const ::testing::TestParamInfo<readout_case>& test) { return test.param.name; });
 
 TEST_F(CountdownScreen, TheFirstDrawOfTheProgramErasesNothing) {
