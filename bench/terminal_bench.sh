@@ -5,7 +5,7 @@
 # the flashing square off and on: CPU time as a share of one core, wake-ups per second of the
 # whole process, all threads (voluntary context switches; the involuntary ones beside them
 # depend on the machine's load), and the bytes written to the terminal per second. The targets
-# hold at 80 x 24, the smallest terminal: CPU at most 0.1 %, 1 wake-up a second (the new
+# hold at 80 x 24, the size most terminals open at: CPU at most 0.1 %, 1 wake-up a second (the new
 # second), at most 400 bytes a second with the square off; 160 x 60 shows how the cost grows.
 # Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 # BENCH_ENV adds to the program's environment, e.g. BENCH_ENV=SDL_AUDIODRIVER=dummy to count

@@ -47,7 +47,7 @@ for a mark under 60 and under the run length.
 
 Where it shows: on an X11 or Wayland desktop (DISPLAY or WAYLAND_DISPLAY) in
 its window; otherwise in the terminal, when standard input and output are one
-(at least 80 x 25; with 16 colours and a UTF-8 locale it looks best).
+(at least 80 x 20; with 16 colours and a UTF-8 locale it looks best).
 
 Exit status:
   0    --help or --version

@@ -34,9 +34,10 @@ for option in --help -h; do
   if [[ $code == 0 && -z $err && $out == "Usage: vestrel-quadrin [--window]"* ]] &&
     grep -q '^  countdown screen  any key stops a run' <<<"$out" &&
     grep -q '^  64   the command line was not understood' <<<"$out" &&
+    grep -q '(at least 80 x 20;' <<<"$out" &&
     [[ $(tail -n 1 <<<"$out") == "Full documentation: man vestrel-quadrin" ]] &&
     (($(wc -L <"$work/out") <= 80)); then
-    pass "$option prints the usage, keys, exit codes and the manual's name, in 80 columns"
+    pass "$option prints the usage, keys, the least terminal, exit codes and the manual's name, in 80 columns"
   else
     fail "$option: exit code $code, stdout '$out', stderr '$err'"
   fi

@@ -184,7 +184,7 @@ for stage in "${stages[@]}"; do
   fi
 done
 
-# Held while the terminal is too small, the program still ends at a signal.
+# While the terminal is too small, the program still ends at a signal.
 for stage in counting minutes; do
   reach "$stage" || continue
   tmux_ resize-window -t vq -x 40 -y 12

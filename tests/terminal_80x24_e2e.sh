@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The whole use in a terminal of 80 x 24, the size most terminals open at: the real program in a
-# private tmux server with no display, driven by send-keys and read back with capture-pane. The
-# title in braille cells; the prompt with the time warning, every line where the console puts
-# it, the closing line on row 21; a one-minute run whose units digit, read from ten seconds of
-# the terminal's cells, shows ten pictures that differ in at least 15 % of their ink; ESC, exit
-# code 2. A terminal one column narrower holds the program with the size it needs.
+# The whole use in a pane of 80 x 23, what tmux leaves under its status line in a terminal of
+# 80 x 24, the size most terminals open at: the real program in a private tmux server with no
+# display, driven by send-keys and read back with capture-pane. The title in
+# braille cells; the prompt with the time warning, every line where the console puts it, the
+# closing line on row 21, and all of it still in a pane of 80 x 20; a one-minute run whose units
+# digit, read from ten seconds of the terminal's cells, shows ten pictures that differ in at
+# least 15 % of their ink; ESC, exit code 2. A pane one line shorter than 80 x 20 shows the size
+# needed.
 # Usage: terminal_80x24_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
@@ -20,13 +22,13 @@ mkdir -p "$work"
 command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is missing (tools/deps/test.txt lists it)"; exit 1; }
 
-columns=80 lines=24
-# The picture is the largest 4:3 area: 64 x 24 cells from column 8, 10 x 20 of its pixels a
-# cell. The cells wholly inside the units digit's place (x 386 to 412) are its columns 39 and
-# 40; the readout (y 290 to 360) meets its rows 14 to 18.
-units_column=$((8 + 39)) units_width=2 readout_row=14 readout_rows=5
+columns=80 lines=23
+# The picture takes 64 x 23 cells from column 8, 10 x 480 / 23 of its pixels a cell. The cells
+# wholly inside the units digit's place (x 386 to 412) are its columns 39 and 40; the readout
+# (y 290 to 360) meets its rows 13 to 17.
+units_column=$((8 + 39)) units_width=2 readout_row=13 readout_rows=5
 
-new_tmux_socket 80x24
+new_tmux_socket 80x23
 tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() { [[ -z ${e2e_socket:-} ]] || end_tmux_server "$e2e_socket"; }
 trap cleanup EXIT
@@ -71,7 +73,7 @@ screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
 tmux_ send-keys -t vq x
 
-# The prompt, rows and columns 0-based; the text screen's first 24 rows fill the terminal.
+# The prompt, rows and columns 0-based; the text screen's first 23 rows fill the pane.
 wait_for "the minutes question" row_has 1 35 "MINUTES: "
 tmux_ send-keys -t vq 1 Enter
 wait_for "the flashing question" row_has 4 25 "Enable flashing clock ticks? "
@@ -92,6 +94,14 @@ expect_cells 7 29 "At how many minutes? 1"
 expect_cells 20 29 "PRESS A KEY TO BEGIN"
 [[ $(screen | grep -c '[^ ]') == 5 ]] || fail "lines other than the prompt's: $(screen | grep -n '[^ ]')"
 [[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
+
+# In 20 lines the view follows the cursor on row 21: rows 2 to 21, the whole prompt.
+tmux_ resize-window -t vq -x "$columns" -y 20
+wait_for "the closing line in 20 lines" row_has 19 29 "PRESS A KEY TO BEGIN"
+expect_cells 0 35 "MINUTES: 1"
+expect_cells 6 29 "At how many minutes? 1"
+tmux_ resize-window -t vq -x "$columns" -y "$lines"
+wait_for "the closing line in $lines lines" row_has 20 29 "PRESS A KEY TO BEGIN"
 
 # The countdown screen on white (107), the readout in light red (91) braille.
 tmux_ send-keys -t vq Space
@@ -129,9 +139,9 @@ elif ! python3 "$here/cell_digits.py" "${pictures[@]}"; then
   fail "the units digit's pictures are too close to tell apart"
 fi
 
-# One column short, the program holds with the size it needs, and goes on when it has it.
-tmux_ resize-window -t vq -x $((columns - 1)) -y "$lines"
-wait_for "the too-small message" screen_has "Needed: 80 x 24"
+# One line short of 80 x 20, the pane shows the size needed, and the screen again once it has it.
+tmux_ resize-window -t vq -x "$columns" -y 19
+wait_for "the too-small message" screen_has "Needed: 80 x 20"
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the countdown screen again" shows_sgr 107
 
@@ -143,4 +153,4 @@ if ((failures > 0)); then
   echo "$failures checks failed"
   exit 1
 fi
-echo "terminal at 80 x 24: all checks passed"
+echo "terminal in a pane of 80 x 23: all checks passed"

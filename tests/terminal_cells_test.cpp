@@ -161,54 +161,71 @@ TEST(TerminalCells, StyleFollowsWhatTheTerminalShows) {
   }
 }
 
-// The countdown's units digit in an 80 x 24 terminal. The picture takes 64 x 24 cells there, 10 x
-// 20 pixels each, so the cells wholly inside the digit's place, x 386 to 412, are the picture's
-// columns 39 and 40; its rows are those the readout meets.
-TEST_F(CountdownScreen, TheUnitsDigitsDifferInCellsAt80By24) {
-  constexpr int terminal_columns = 80, terminal_lines = 24;
-  constexpr int pixels_across = 10, pixels_down = 20;
-  constexpr int first_column = 39, last_column = 40;
-  constexpr int first_row = readout.y0 / pixels_down, last_row = readout.y1 / pixels_down;
+// The countdown's units digit in the terminals most opened: 80 x 24, and the 80 x 23 of a tmux
+// pane under its status line. The cells compared are those wholly inside the digit's place, x 386
+// to 412, over the rows the readout meets.
+TEST_F(CountdownScreen, TheUnitsDigitsDifferInCells) {
+  constexpr int digit_x0 = 386, digit_x1 = 412;
   constexpr double least_difference = 0.15;
+  struct size_case {
+    int columns, lines;
+  };
+  const size_case sizes[] = {{80, 24}, {80, 23}};
   const pc::cell_style style = pc::choose_cell_style(true, "xterm-256color", std::nullopt);
   const pc::dots_per_cell dots = pc::dots_of(style);
-  const pc::cell_area area =
-      pc::picture_area(terminal_columns, terminal_lines, dots.across, dots.down);
-  ASSERT_EQ(area.columns * pixels_across, pc::screen_width);
-  ASSERT_EQ(area.rows * pixels_down, pc::screen_height);
+  for (const size_case& size : sizes) {
+    const pc::cell_area area = pc::picture_area(size.columns, size.lines, dots.across, dots.down);
+    // Cell n covers the source pixels from n x screen / cells up to those of cell n + 1.
+    const auto cell_start = [](int n, int screen, int cells) { return n * screen / cells; };
+    std::vector<int> columns, rows;
+    for (int column = 0; column < area.columns; ++column) {
+      if (cell_start(column, pc::screen_width, area.columns) >= digit_x0 &&
+          cell_start(column + 1, pc::screen_width, area.columns) <= digit_x1 + 1) {
+        columns.push_back(column);
+      }
+    }
+    for (int row = 0; row < area.rows; ++row) {
+      if (cell_start(row, pc::screen_height, area.rows) <= readout.y1 &&
+          cell_start(row + 1, pc::screen_height, area.rows) > readout.y0) {
+        rows.push_back(row);
+      }
+    }
+    ASSERT_FALSE(columns.empty()) << size.columns << " x " << size.lines;
 
-  // ink[d]: which parts of the region show something other than the white background, with
-  // the units digit d on the screen (a one-minute run shows 00:00:59 to 00:00:50 in turn).
-  state = settings(1);
-  std::vector<std::vector<bool>> ink(10);
-  for (int second = 59; second >= 50; --second) {
-    run((60 - second) * 1000 + 500);
-    const pc::machine& m = pc::the_machine();
-    pc::scaled_picture scaled;
-    pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
-                  scaled, area.columns * dots.across, area.rows * dots.down);
-    std::vector<bool>& parts = ink[second % 10];
-    for (int row = first_row; row <= last_row; ++row) {
-      for (int column = first_column; column <= last_column; ++column) {
-        const cell_colors c =
-            colors_of(pc::cell_of(style, scaled, column, row, m.background_color, true));
-        for (const auto& part_row : c) {
-          for (uint8_t color : part_row) parts.push_back(color != white);
+    // ink[d]: which parts of the region show something other than the white background, with
+    // the units digit d on the screen (a one-minute run shows 00:00:59 to 00:00:50 in turn).
+    state = settings(1);
+    std::vector<std::vector<bool>> ink(10);
+    for (int second = 59; second >= 50; --second) {
+      run((60 - second) * 1000 + 500);
+      const pc::machine& m = pc::the_machine();
+      pc::scaled_picture scaled;
+      pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
+                    scaled, area.columns * dots.across, area.rows * dots.down);
+      std::vector<bool>& parts = ink[second % 10];
+      for (int row : rows) {
+        for (int column : columns) {
+          const cell_colors c =
+              colors_of(pc::cell_of(style, scaled, column, row, m.background_color, true));
+          for (const auto& part_row : c) {
+            for (uint8_t color : part_row) parts.push_back(color != white);
+          }
         }
       }
     }
-  }
 
-  for (int a = 0; a < 10; ++a) {
-    for (int b = a + 1; b < 10; ++b) {
-      int either = 0, one = 0;
-      for (size_t i = 0; i < ink[a].size(); ++i) {
-        either += ink[a][i] || ink[b][i];
-        one += ink[a][i] != ink[b][i];
+    for (int a = 0; a < 10; ++a) {
+      for (int b = a + 1; b < 10; ++b) {
+        int either = 0, one = 0;
+        for (size_t i = 0; i < ink[a].size(); ++i) {
+          either += ink[a][i] || ink[b][i];
+          one += ink[a][i] != ink[b][i];
+        }
+        ASSERT_GT(either, 0);
+        EXPECT_GE(static_cast<double>(one) / either, least_difference)
+            << size.columns << " x " << size.lines << ": digits " << a << " and " << b
+            << " differ in " << one << " of " << either;
       }
-      ASSERT_GT(either, 0);
-      EXPECT_GE(static_cast<double>(one) / either, least_difference)
-          << "digits " << a << " and " << b << " differ in " << one << " of " << either;
     }
   }
 }

@@ -4,13 +4,16 @@
 # 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
 # the terminal as it was before; on the way, a terminal too small for a while. Then the other
 # ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
-# Usage: terminal_e2e.sh <vestrel-quadrin binary> [work directory]
+# A run that times up while the terminal is too small still chimes and waits for its key: the
+# calendar clock it reads is moved on by tests/clock_shim.cpp, preloaded.
+# Usage: terminal_e2e.sh <vestrel-quadrin binary> <clock shim> [work directory]
 set -euo pipefail
 # shellcheck source=tests/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
+shim=$(realpath "$2")
+work=${3:-$(mktemp -d)}
 mkdir -p "$work"
 rm -f "$work"/{before,after,exit,bells} "$work"/*.{before,middle,after,exit}
 
@@ -81,12 +84,12 @@ wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
 [[ $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}') == "1 $((left + 44)) $((top + 1))" ]] ||
   fail "cursor at the minutes entry: $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')"
 
-# Too small a terminal shows what size is needed; what is typed meanwhile is not lost.
+# Too small a terminal shows what size is needed; what is typed meanwhile goes on to the program.
 tmux_ resize-window -t vq -x 70 -y 20
-wait_for "the too-small message" screen_has "Needed: 80 x 24"
+wait_for "the too-small message" screen_has "Needed: 80 x 20"
 tmux_ send-keys -t vq 0 Enter
 sleep 1 # a second in which the message must stay, however far the program gets in it
-screen_has "Needed: 80 x 24" || fail "the message went away in a terminal too small"
+screen_has "Needed: 80 x 20" || fail "the message went away in a terminal too small"
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
 tmux_ send-keys -t vq n
@@ -130,17 +133,21 @@ cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$wor
 
 # The other ways out, each in a session of its own, with the program alone on the shell's command
 # line so that the shell's job control sees it stop.
+# start_counting SESSION MINUTES [VARIABLE=VALUE...]: the program in a session of its own,
+# counting a run of MINUTES with the environment given.
 start_counting() {
   target=$1
+  local minutes=$2
+  shift 2
   env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
     tmux -L "$e2e_socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
   tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
   wait_for "the shell of $target" test -s "$work/$target.before"
-  tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
+  tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $* $program" Enter
   wait_for "the title's key wait" title_waits
   tmux_ send-keys -t "$target" x
   wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
-  tmux_ send-keys -t "$target" 5 Enter
+  tmux_ send-keys -t "$target" "$minutes" Enter
   wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
   tmux_ send-keys -t "$target" n
   wait_for "the warning question" row_has $((top + 6)) $((left + 29)) "Enable time warning? "
@@ -178,20 +185,20 @@ wait_for "the entry of Ctrl+2's second code" screen_has "MINUTES: ♥5"
 tmux_ send-keys -t "$target" C-c
 expect_left_as_found 130
 
-start_counting ctrl_c
+start_counting ctrl_c 5
 tmux_ send-keys -t "$target" C-c
 expect_left_as_found 130
 
-start_counting sigterm
+start_counting sigterm 5
 kill -TERM "$(program_pid)"
 expect_left_as_found 143
 
-start_counting sighup
+start_counting sighup 5
 kill -HUP "$(program_pid)"
 expect_left_as_found 129
 
 # Suspended, the terminal is the shell's as it was; brought back, the program repaints.
-start_counting suspend
+start_counting suspend 5
 tmux_ send-keys -t "$target" C-z
 wait_for "the suspended program's shell" screen_has "Stopped"
 on_main_screen || fail "suspended on the alternate screen or with a hidden cursor"
@@ -201,6 +208,31 @@ cmp -s "$work/$target.before" "$work/$target.middle" || fail "suspended with the
 tmux_ send-keys -t "$target" "clear; fg" Enter
 back_on_its_screen() { [[ $(pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
 wait_for "the program back on its screen" back_on_its_screen
+tmux_ send-keys -t "$target" Escape
+expect_left_as_found 2
+
+# Too small across 00:00:00: the clock is moved on to a few seconds before the end of a
+# one-minute run while only the size needed shows; the chime rings the bell all the same, and
+# once the terminal is large again the reset prompt's key wait takes a key (its click rings
+# again). The shim and a sanitizer runtime may be preloaded in either order.
+step_s=10 least_left_s=5
+start_counting too_small 1 LD_PRELOAD="$shim" CLOCK_SHIM_STEP_MS=$((step_s * 1000)) \
+  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
+counting_since_ms=$(e2e_now_ms)
+tmux_ resize-window -t "$target" -x 70 -y 19
+wait_for "the too-small message" screen_has "Needed: 80 x 20"
+: >"$work/bells"
+elapsed_s=$((($(e2e_now_ms) - counting_since_ms) / 1000 + 1))
+for ((left_s = 60 - elapsed_s; left_s - step_s >= least_left_s; left_s -= step_s)); do
+  kill -USR1 "$(program_pid)"
+done
+wait_for "the time-up bell while too small" test -s "$work/bells"
+screen_has "Needed: 80 x 20" || fail "the time-up drew on a terminal too small"
+tmux_ resize-window -t "$target" -x "$columns" -y "$lines"
+wait_for "the countdown screen again" shows_sgr 107
+: >"$work/bells"
+tmux_ send-keys -t "$target" Space
+wait_for "the click of the reset" test -s "$work/bells"
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
 

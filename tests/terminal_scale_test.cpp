@@ -46,16 +46,19 @@ std::vector<std::string> shrink(const picture& p, uint8_t background, int width,
   return to_rows(s);
 }
 
+// Within 5 % of 4:3 the width is one where every dot stands for the same whole number of pixels
+// across (80 x 25 at one dot a cell: 64 columns of 10 pixels, not 66 of 9 or 10).
 TEST(TerminalScale, PictureAreaIsTheLargest4By3AreaCentred) {
   struct area_case {
     int columns, lines, dots_across, dots_down;
     pc::cell_area expected;
   };
   const area_case cases[] = {
-      {80, 25, 1, 2, {7, 0, 66, 25}},         {160, 60, 1, 2, {0, 0, 160, 60}},
-      {200, 50, 1, 2, {33, 0, 133, 50}},      {80, 100, 1, 2, {0, 35, 80, 30}},
+      {80, 25, 1, 2, {8, 0, 64, 25}},         {160, 60, 1, 2, {0, 0, 160, 60}},
+      {200, 50, 1, 2, {36, 0, 128, 50}},      {80, 100, 1, 2, {0, 35, 80, 30}},
       {120, 40, 1, 2, {7, 0, 106, 40}},       {1000, 400, 1, 2, {180, 80, 640, 240}},
-      {80, 24, 2, 4, {8, 0, 64, 24}},         {1000, 400, 2, 4, {340, 140, 320, 120}},
+      {80, 24, 2, 4, {8, 0, 64, 24}},         {80, 23, 2, 4, {8, 0, 64, 23}},
+      {80, 20, 2, 4, {13, 0, 53, 20}},        {1000, 400, 2, 4, {340, 140, 320, 120}},
       {1000, 400, 1, 1, {180, 80, 640, 240}},
   };
   for (const area_case& c : cases) {

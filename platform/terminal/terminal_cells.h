@@ -3,7 +3,7 @@
 // each cell given the shrunk picture.
 //
 // Braille gives a cell 2 x 4 dots in two colours, the most a cell can show that the common
-// terminal fonts draw, and enough for the countdown's digits to be told apart at 80 x 24. Half
+// terminal fonts draw, and enough for the countdown's digits to be told apart at 80 x 23. Half
 // blocks give 1 x 2 and are in the Linux console's font; plain cells give one pixel each, as the
 // background colour of a blank, for terminals without Unicode.
 #pragma once

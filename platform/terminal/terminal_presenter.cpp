@@ -232,9 +232,10 @@ void handle_own_signals() {
   present();
 }
 
-// While the program is held for a larger terminal, keys wait for it, except Ctrl-C, which ends
-// it as the message says. A terminal that is gone ends the program as a hang-up would.
-void read_keys(bool held, wait_report& report) {
+// While the terminal is too small to show the program, Ctrl-C ends it, as the message says: the
+// keys go on to the program, which goes on unseen. A terminal that is gone ends the program as a
+// hang-up would.
+void read_keys(bool too_small_now, wait_report& report) {
   char bytes[read_chunk];
   const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
@@ -246,7 +247,7 @@ void read_keys(bool held, wait_report& report) {
   decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
   bool is_second_code = false;
   for (uint8_t code : codes) {
-    if (held && code == key_ctrl_c && !is_second_code) {
+    if (too_small_now && code == key_ctrl_c && !is_second_code) {
       report.end = end_request::interrupted;
     } else {
       push_key(code);
@@ -284,33 +285,26 @@ const timespec* sleep_limit(int64_t steady_deadline_ms, int64_t calendar_second,
   return &limit;
 }
 
-// A terminal too small for the screen holds the program here, whatever its deadline, until the
-// terminal grows: it then finds its picture and its keys as they were.
+// A terminal too small for the screen holds only the drawing: time, sound and keys go on, and the
+// terminal shows the screen as it is once it grows.
 wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
   wait_report report;
   if (!t.open) return report;
-  bool silenced = false;
   for (;;) {
-    const bool held = too_small();
-    if (held != silenced) {
-      speaker_set(held ? 0 : t.speaker_hz);
-      silenced = held;
-    }
     enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
     pollfd fds[watched_count] = {{STDIN_FILENO, POLLIN, 0},
                                  {t.own_signals_fd, POLLIN, 0},
                                  {termination_wake_fd(), POLLIN, 0},
                                  {t.clock_watch_fd, POLLIN, 0}};
     timespec limit{};
-    const timespec* sleep = held ? sleep_limit(no_deadline, no_second, limit)
-                                 : sleep_limit(steady_deadline_ms, calendar_second, limit);
+    const timespec* sleep = sleep_limit(steady_deadline_ms, calendar_second, limit);
     if (termination_signal() == 0 && ppoll(fds, watched_count, sleep, nullptr) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
       if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
         report.clock_set = true;
       }
       if (fds[keys_fd].revents & POLLIN) {
-        read_keys(held, report);
+        read_keys(too_small(), report);
       } else if (fds[keys_fd].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         report.end = end_request::terminal_lost;
       }
@@ -318,7 +312,6 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
     report.keys = settle_escape() || report.keys;
     if (termination_signal() != 0) report.end = end_request::terminated;
     if (report.end != end_request::none) return report;
-    if (too_small()) continue;
     const bool new_second = calendar_second != no_second &&
                             floor_div(clock_ns(CLOCK_REALTIME), ns_per_second) != calendar_second;
     if (report.keys || report.clock_set || new_second || monotonic_ms() >= steady_deadline_ms) {

@@ -1,9 +1,10 @@
 // The program in a text terminal, through ncurses, for machines without a display.
 //
 // Text mode shows the 80 x 25 cells centred, in the terminal's 16 colours, with its blink and
-// cursor; in 24 lines the view follows the cursor. Graphics mode shows the screen shrunk to the
-// largest 4:3 area in cells (braille where the terminal can show it). A terminal smaller than
-// 80 x 24 shows what size is needed until it grows. Keys come decoded from the terminal's bytes;
+// cursor; in fewer than 25 lines the view follows the cursor. Graphics mode shows the screen
+// shrunk to the largest 4:3 area in cells (braille where the terminal can show it). A terminal
+// smaller than 80 x 20 shows what size is needed until it grows, while the program goes on
+// unseen. Keys come decoded from the terminal's bytes;
 // sound goes through SDL audio, or rings the terminal's bell at the start of each cue when there
 // is no audio device. Whichever way the program ends, suspends or loses its terminal, the
 // terminal is left as it was found.

@@ -1,6 +1,7 @@
 #include "terminal_scale.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "machine.h"
 
@@ -101,14 +102,25 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
 cell_area picture_area(int columns, int lines, int dots_across, int dots_down) {
   // Cells twice as tall as wide: columns : 2 x rows = 4 : 3.
   constexpr int columns_per_row_num = 8, columns_per_row_den = 3;
-  const int columns_used =
-      std::max(0, std::min({columns, lines * columns_per_row_num / columns_per_row_den,
-                            screen_width / dots_across}));
-  const int rows_used =
-      std::max(0, std::min({lines,
-                            (columns_used * columns_per_row_den + columns_per_row_num / 2) /
-                                columns_per_row_num,
-                            screen_height / dots_down}));
+  // How far the width may stray from 4:3 so that each dot stands for the same whole number of
+  // pixels across: strokes then keep their widths, where blocks of 5 and 6 pixels in turn make
+  // the strokes of small digits come and go (a pane of 80 x 23 reads as well as 80 x 24).
+  constexpr int stray_percent = 5;
+  const int widest = std::min(columns, screen_width / dots_across);
+  const int fitted =
+      std::max(0, std::min(widest, lines * columns_per_row_num / columns_per_row_den));
+  int columns_used = fitted;
+  const int stray = fitted * stray_percent / 100;
+  for (int c = std::max(1, fitted - stray); c <= std::min(widest, fitted + stray); ++c) {
+    if (screen_width % (c * dots_across) == 0 &&
+        (columns_used == fitted || std::abs(c - fitted) < std::abs(columns_used - fitted))) {
+      columns_used = c;
+    }
+  }
+  const int rows_used = std::max(
+      0, std::min({lines,
+                   (fitted * columns_per_row_den + columns_per_row_num / 2) / columns_per_row_num,
+                   screen_height / dots_down}));
   return {(columns - columns_used) / 2, (lines - rows_used) / 2, columns_used, rows_used};
 }
 

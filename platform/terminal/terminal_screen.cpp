@@ -79,7 +79,7 @@ void draw_message() {
   const std::string needed = std::to_string(least_columns) + " x " + std::to_string(least_lines);
   const std::string now = std::to_string(s.columns) + " x " + std::to_string(s.lines);
   const std::string message[] = {"The terminal is too small.", "Needed: " + needed, "Now: " + now,
-                                 "Enlarge it to go on,", "or press Ctrl-C to quit."};
+                                 "Enlarge it to see the program,", "or press Ctrl-C to quit."};
   const int count = static_cast<int>(std::size(message));
   const int top = std::max(0, (s.lines - count) / 2);
   for (int i = 0; i < count && top + i < s.lines; ++i) {
