@@ -47,7 +47,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 constexpr int64_t second_ms = 1000;
-constexpr int64_t day_ms = 86'400 * second_ms;
 constexpr int32_t run_seconds = 120;
 constexpr int16_t warn_minute = 1;
 // Near the signed 32-bit wrap of the seconds in 2038, so that long soaks cross it.

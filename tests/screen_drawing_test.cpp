@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -169,7 +171,7 @@ TEST(ScreenDrawing, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
   pc::draw_cell(picture, 0, 0, a);
   for (int line = 0; line < pc::glyph_height; ++line) {
     for (int x = 0; x < pc::glyph_width; ++x) {
-      const bool set = (pc::console_font_glyphs['A'][line] & (0x80 >> x)) != 0;
+      const bool set = (pc::console_font_glyphs[uint8_t{'A'}][line] & (0x80 >> x)) != 0;
       ASSERT_EQ(picture[pc::text_screen_top + line][x], set ? 14 : 1) << line << "," << x;
     }
   }
@@ -186,8 +188,15 @@ TEST(ScreenDrawing, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
   }
 }
 
-std::vector<uint8_t> glyph_of(int c) {
-  return {std::begin(pc::console_font_glyphs[c]), std::end(pc::console_font_glyphs[c])};
+// A glyph as a fixed-size value: GCC 12 at -O2 warns falsely (stringop-overread) on the memcmp
+// of two vectors it inlines into the map's comparison, and an array has no length to doubt.
+using glyph = std::array<uint8_t, pc::glyph_height>;
+
+glyph glyph_of(int c) {
+  glyph rows{};
+  std::copy(std::begin(pc::console_font_glyphs[c]), std::end(pc::console_font_glyphs[c]),
+            rows.begin());
+  return rows;
 }
 
 bool blank(int c) {
@@ -216,7 +225,7 @@ TEST(ScreenDrawing, EveryByteOfThePcSetHasAGlyphOfItsOwn) {
   // Bytes a font lacks would all show its one replacement glyph, and a font that draws the double
   // box lines as single ones would give two bytes one glyph: either way two bytes look alike.
   // Both fonts draw byte 249 (bullet operator) and byte 250 (middle dot) as the same dot.
-  std::map<std::vector<uint8_t>, int> first_with;
+  std::map<glyph, int> first_with;
   for (int c = 1; c < 255; ++c) {
     if (c == ' ') continue;
     EXPECT_FALSE(blank(c)) << c;

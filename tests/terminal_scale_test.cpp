@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t blue = 1;
 constexpr uint8_t red = 4;
 constexpr uint8_t light_cyan = 11;
 constexpr uint8_t yellow = 14;
