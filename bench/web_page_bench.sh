@@ -10,10 +10,10 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-web}")
 seconds=${2:-60}
 
+# shellcheck source=tests/web/node_modules.sh
+source tests/web/node_modules.sh
 tools/build-web "$build" >/dev/null
-if [[ ! -f tests/web/node_modules/.package-lock.json ]]; then
-  (cd tests/web && npm ci --no-audit --no-fund >/dev/null)
-fi
+web_node_modules "$build/node" >/dev/null
 for flash in n y; do
   node bench/web_page_bench.js "$build/vestrel-quadrin.html" "$seconds" "$flash"
 done

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The web page in the system's Chromium: builds the page (up to date if tools/build-web has just
-# run), installs the test's Node packages when missing, and runs web/web_e2e.js on the page.
+# The web page in the system's Chromium: builds the page into the given web build folder (up to
+# date if the test command has just built it there), installs the test's Node packages beside it
+# when missing, and runs web/web_e2e.js on the page. Installs nothing on the machine and writes
+# nothing into the source tree.
 # Usage: web_e2e.sh <web build folder> <work folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 work=$2
+# shellcheck source=tests/web/node_modules.sh
+source "$here/web/node_modules.sh"
 
-"$here/../tools/build-web" "$build"
-if [[ ! -f $here/web/node_modules/.package-lock.json ||
-  $here/web/package-lock.json -nt $here/web/node_modules/.package-lock.json ]]; then
-  (cd "$here/web" && npm ci --no-audit --no-fund)
-fi
+"$here/../tools/build-web" --no-install "$build"
+mkdir -p "$work"
+web_node_modules "$build/node" >"$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
 node "$here/web/web_e2e.js" "$build/vestrel-quadrin.html" "$work"
