@@ -95,17 +95,27 @@ new_tmux_socket() {
 }
 
 # start_xvfb WORK_DIR WIDTHxHEIGHT: starts an X server on a display number it picks itself,
-# exports DISPLAY and sets e2e_xvfb_pid; 1 when it cannot run here (its log says why).
+# exports DISPLAY and sets e2e_xvfb_pid once the display answers; 1 when it cannot run here (its
+# log says why).
+# -noreset: by default the server resets when its last client leaves, and closes every connection
+# still in its set-up, so a window manager starting while a probe came and went was refused its
+# display ("Failed to open the display"). -nolisten unix: the server listens only on its abstract
+# socket, whose name the kernel gives to one server at a time; a socket file in /tmp/.X11-unix
+# could be unlinked by a server of the same number that is still shutting down, and would be left
+# behind by a server that is killed.
 e2e_display_known() { [[ -s $e2e_display_file ]] || e2e_pid_gone "$e2e_xvfb_pid"; }
+e2e_display_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || e2e_pid_gone "$e2e_xvfb_pid"; }
 start_xvfb() {
   e2e_display_file=$1/display
   rm -f "$e2e_display_file"
-  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp 3>"$e2e_display_file" 2>>"$1/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -nolisten unix -noreset \
+    3>"$e2e_display_file" 2>>"$1/xvfb.log" &
   e2e_xvfb_pid=$!
   wait_until "$e2e_patience_s" e2e_display_known
-  [[ -s $e2e_display_file ]] || return 1
+  [[ -s $e2e_display_file ]] && ! e2e_pid_gone "$e2e_xvfb_pid" || return 1
   DISPLAY=":$(head -1 "$e2e_display_file")"
   export DISPLAY
+  wait_until "$e2e_patience_s" e2e_display_answers && ! e2e_pid_gone "$e2e_xvfb_pid"
 }
 
 # start_openbox LOG: starts openbox on DISPLAY, sets e2e_openbox_pid and waits until it manages

@@ -12,7 +12,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 check=$2
 work=$3
-screen_wait_s=20
+screen_wait_s=$e2e_patience_s
 
 fail() { fail_with_logs "$@"; }
 
@@ -60,14 +60,16 @@ scenario() {
       ;;
   esac
   helpers+=($!)
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
-    fail "no $name window appeared"
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name "^$title\$" |
+    head -1) || fail "no $name window appeared"
+  activate_window "$window" || fail "$name: the terminal window never took the focus"
 
   expect_screen() {
     "$check" terminal "$1" "$screen_wait_s" "$window" "$work" || fail "$name: screen $1"
   }
-  keys() { xdotool key --window "$window" --delay 80 "$@"; }
+  # Typed into the focused window, the terminal's: a key sent to the window by its id would meet
+  # a window that ESC has closed (BadWindow) when its release follows.
+  keys() { xdotool key --delay 80 "$@"; }
 
   expect_screen title_complete
   keys space 1 Return n n space
@@ -75,10 +77,7 @@ scenario() {
   keys x x
   expect_screen again
   keys Escape
-  for _ in $(seq 100); do
-    [[ -s $work/exit ]] && break
-    sleep 0.1
-  done
+  wait_until "$e2e_patience_s" test -s "$work/exit"
   [[ $(cat "$work/exit" 2>/dev/null) == 2 ]] ||
     fail "$name: exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
   echo "ok: $name: ESC ends the program with exit code 2"

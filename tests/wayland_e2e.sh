@@ -45,11 +45,8 @@ WESTON_KEYS_FIFO=$keys_fifo weston --backend=headless-backend.so --use-pixman \
   --no-config --debug --idle-time=0 --modules="$(realpath "$keys_module")" \
   >"$work/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 100); do
-  [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
-  kill -0 "$weston_pid" 2>/dev/null || break
-  sleep 0.1
-done
+weston_listens() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || e2e_pid_gone "$weston_pid"; }
+wait_until "$e2e_patience_s" weston_listens
 [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] ||
   skip "Weston cannot run here: $(tail -1 "$work/weston.log")"
 

@@ -40,17 +40,18 @@ open_screen() {
 
 # Waits (bounded) until the window's size and place stop changing, and prints
 # "x y width height left right top bottom": its own pixels, then the frame openbox reports.
-settled_geometry() {
-  local window=$1 last='' now=''
-  for _ in $(seq 100); do
-    now=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+geometry_settled() {
+  last_geometry=$geometry
+  geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
       /^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print x, y, w, h}')
-    now+=" $(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)"
-    [[ $now == "$last" && $now == *" "*" "*" "*" "*" "*" "*" "* ]] && break
-    last=$now
-    sleep 0.2
-  done
-  echo "$now"
+  geometry+=" $(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)"
+  [[ $geometry == "$last_geometry" && $geometry == *" "*" "*" "*" "*" "*" "*" "* ]] ||
+    { sleep 0.1; return 1; }
+}
+settled_geometry() {
+  geometry='' last_geometry=''
+  wait_until "$e2e_patience_s" geometry_settled "$1" || true
+  echo "$geometry"
 }
 
 export SDL_AUDIODRIVER=dummy
