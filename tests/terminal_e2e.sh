@@ -2,7 +2,7 @@
 # The real program in a terminal with no display: inside a private tmux server, driven by
 # send-keys and read back with capture-pane. Title screen, the prompt's layout and colours, a
 # 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
-# the terminal as it was before; on the way, a terminal too small for a while. Then the other
+# the terminal as it was before, the pane's title the user's all along; on the way, a terminal too small for a while. Then the other
 # ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
 # A run that times up while the terminal is too small still chimes and waits for its key: the
 # calendar clock it reads is moved on by tests/clock_shim.cpp, preloaded.
@@ -65,6 +65,8 @@ wait_for() {
 env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
   tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
   "bash --norc --noprofile"
+# The pane's title is the user's: tmux takes an APC string (the kitty graphics query) as one.
+tmux_ select-pane -t vq -T "the user's title"
 tmux_ send-keys -t vq "stty -g > $work/before; \
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; stty -g > $work/after; clear" Enter
@@ -77,6 +79,7 @@ title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
 wait_for "the title screen" title_shown
 [[ $(pane '#{alternate_on}') == 1 ]] || fail "the program is not on the alternate screen"
 wait_for "the title's key wait" title_waits
+[[ $(pane '#{pane_title}') == "the user's title" ]] || fail "pane title while running: $(pane '#{pane_title}')"
 tmux_ send-keys -t vq x
 
 # Prompt: the minutes entry, with the cursor where the console's stands.
@@ -130,6 +133,7 @@ wait_for "the program to end" test -s "$work/after"
 cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$work/before") to $(cat "$work/after")"
 [[ $(pane '#{alternate_on}') == 0 ]] || fail "left on the alternate screen"
 [[ $(pane '#{cursor_flag}') == 1 ]] || fail "left with a hidden cursor"
+[[ $(pane '#{pane_title}') == "the user's title" ]] || fail "pane title after: $(pane '#{pane_title}')"
 
 # The other ways out, each in a session of its own, with the program alone on the shell's command
 # line so that the shell's job control sees it stop.

@@ -65,6 +65,7 @@ TEST(TerminalGraphicsMode, ComesFromTheAnswersUnlessAskedForByName) {
     graphics_request request;
     pc::terminal_answers answers;
     graphics_mode mode;
+    bool multiplexed = false;
   };
   const mode_case cases[] = {
       {graphics_request::automatic, answers(false, {1, 2, 4, 6}, 800), graphics_mode::sixel},
@@ -79,12 +80,41 @@ TEST(TerminalGraphicsMode, ComesFromTheAnswersUnlessAskedForByName) {
       {graphics_request::cells, answers(true, {4}, 800), graphics_mode::cells},
       {graphics_request::sixel, pc::terminal_answers{}, graphics_mode::sixel},
       {graphics_request::kitty, answers(false, {4}, 800), graphics_mode::kitty},
+      // Inside a multiplexer kitty images would be taken as titles: sixel or cells instead.
+      {graphics_request::kitty, answers(false, {4}, 800), graphics_mode::cells, true},
+      {graphics_request::automatic, answers(true, {1, 2, 4}, 800), graphics_mode::sixel, true},
+      {graphics_request::automatic, answers(true, {62, 22}, 800), graphics_mode::cells, true},
+      {graphics_request::sixel, pc::terminal_answers{}, graphics_mode::sixel, true},
   };
   for (const mode_case& c : cases) {
-    EXPECT_EQ(pc::choose_graphics_mode(c.request, c.answers), c.mode)
-        << "request " << static_cast<int>(c.request) << ", kitty " << c.answers.kitty_images
-        << ", attributes " << testing::PrintToString(c.answers.attributes) << ", width "
-        << c.answers.pixel_width;
+    EXPECT_EQ(pc::choose_graphics_mode(c.request, c.answers, c.multiplexed), c.mode)
+        << "request " << static_cast<int>(c.request) << ", multiplexed " << c.multiplexed
+        << ", kitty " << c.answers.kitty_images << ", attributes "
+        << testing::PrintToString(c.answers.attributes) << ", width " << c.answers.pixel_width;
+  }
+}
+
+// No APC string reaches a multiplexer, which would take it as the pane's title.
+TEST(TerminalQuery, HoldsNoKittyQueryInsideAMultiplexer) {
+  struct place_case {
+    const char *tmux, *sty, *term;
+    bool multiplexed;
+  };
+  const place_case cases[] = {
+      {"/tmp/tmux-1000/default,1234,0", nullptr, "tmux-256color", true},
+      {nullptr, "1234.pts-0.host", "screen.xterm-256color", true},
+      {nullptr, nullptr, "screen-256color", true},  // over SSH from a pane
+      {nullptr, nullptr, "tmux-256color", true},
+      {nullptr, nullptr, "xterm-256color", false},
+      {"", "", "linux", false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const place_case& c : cases) {
+    const bool multiplexed = pc::inside_multiplexer(c.tmux, c.sty, c.term);
+    EXPECT_EQ(multiplexed, c.multiplexed) << (c.term != nullptr ? c.term : "no TERM");
+    const std::string_view query = pc::terminal_query(multiplexed);
+    EXPECT_EQ(query.find("\x1b_"), multiplexed ? std::string_view::npos : 0U);
+    EXPECT_TRUE(query.ends_with("\x1b[14t\x1b[c"));
   }
 }
 

@@ -39,12 +39,13 @@ start_x_session "$work" 1280x1024x24 2>"$work/session.log" || code=$?
 [[ $code -eq 77 ]] && skip "$(cat "$work/session.log")"
 [[ $code -eq 0 ]] || fail "$(cat "$work/session.log")"
 
-# The whole use in one terminal, named xterm or kitty: 100 x 40 cells of 8 x 18 pixels, where the
-# picture fits at scale 1 in the 39 lines images may use.
+# The whole use in one terminal, named xterm or kitty, with no multiplexer whatever the test runs
+# in: 100 x 40 cells of 8 x 18 pixels, where the picture fits at scale 1 in the 39 lines images
+# may use.
 scenario() {
   local name=$1 title="vq-$1-$$" window
   rm -f "$work/exit"
-  local inner="env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
+  local inner="env -u DISPLAY -u WAYLAND_DISPLAY -u TMUX -u STY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
     2>'$work/$name-program.log'; echo \$? >'$work/exit'"
   case $name in
     xterm)

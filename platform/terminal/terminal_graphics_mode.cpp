@@ -77,7 +77,17 @@ size_t read_answer(std::string_view bytes, size_t at, terminal_answers& answers)
 
 }  // namespace
 
-const std::string_view terminal_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
+bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  const std::string_view type = term != nullptr ? term : "";
+  return set(tmux) || set(sty) || type.starts_with("tmux") || type.starts_with("screen");
+}
+
+std::string_view terminal_query(bool multiplexed) {
+  constexpr std::string_view query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
+  constexpr size_t kitty_part = query.find("\x1b[14t");
+  return multiplexed ? query.substr(kitty_part) : query;
+}
 
 bool parse_terminal_answers(std::string_view bytes, terminal_answers& answers,
                             std::string& other_bytes) {
@@ -102,19 +112,21 @@ bool parse_terminal_answers(std::string_view bytes, terminal_answers& answers,
   return answers.attributes_seen;
 }
 
-graphics_mode choose_graphics_mode(graphics_request request, const terminal_answers& answers) {
+graphics_mode choose_graphics_mode(graphics_request request, const terminal_answers& answers,
+                                   bool multiplexed) {
+  const graphics_mode kitty = multiplexed ? graphics_mode::cells : graphics_mode::kitty;
   switch (request) {
     case graphics_request::cells:
       return graphics_mode::cells;
     case graphics_request::sixel:
       return graphics_mode::sixel;
     case graphics_request::kitty:
-      return graphics_mode::kitty;
+      return kitty;
     case graphics_request::automatic:
       break;
   }
   if (answers.pixel_width <= 0 || answers.pixel_height <= 0) return graphics_mode::cells;
-  if (answers.kitty_images) return graphics_mode::kitty;
+  if (answers.kitty_images && !multiplexed) return graphics_mode::kitty;
   if (std::find(answers.attributes.begin(), answers.attributes.end(), sixel_attribute) !=
       answers.attributes.end()) {
     return graphics_mode::sixel;
@@ -122,13 +134,14 @@ graphics_mode choose_graphics_mode(graphics_request request, const terminal_answ
   return graphics_mode::cells;
 }
 
-terminal_answers ask_terminal(int in_fd, int out_fd, int wait_ms, std::string& other_bytes) {
+terminal_answers ask_terminal(int in_fd, int out_fd, int wait_ms, bool multiplexed,
+                              std::string& other_bytes) {
   terminal_answers answers;
   std::string received;
+  const std::string_view query = terminal_query(multiplexed);
   size_t written = 0;
-  while (written < terminal_query.size()) {
-    const ssize_t n =
-        write(out_fd, terminal_query.data() + written, terminal_query.size() - written);
+  while (written < query.size()) {
+    const ssize_t n = write(out_fd, query.data() + written, query.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return answers;
     written += static_cast<size_t>(n);

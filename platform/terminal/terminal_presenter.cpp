@@ -163,8 +163,11 @@ void clear_graphics_images() {
 void ask_for_graphics(graphics_request request) {
   if (request == graphics_request::cells) return;
   std::string typed;
-  const terminal_answers answers = ask_terminal(STDIN_FILENO, STDOUT_FILENO, answer_wait_ms, typed);
-  t.graphics = choose_graphics_mode(request, answers);
+  const bool multiplexed =
+      inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+  const terminal_answers answers =
+      ask_terminal(STDIN_FILENO, STDOUT_FILENO, answer_wait_ms, multiplexed, typed);
+  t.graphics = choose_graphics_mode(request, answers, multiplexed);
   t.images.mode = t.graphics;
   const bool told = answers.pixel_width > 0 && answers.pixel_height > 0 && COLS > 0 && LINES > 0;
   t.answered_cell_width = told ? answers.pixel_width / COLS : assumed_cell_width;
