@@ -30,7 +30,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 shift || true
 configurations=("$@")
-((${#configurations[@]})) || configurations=(startup window gl pulse disk wayland)
+((${#configurations[@]})) || configurations=(startup window floor gl pulse disk wayland)
 seconds=${BENCH_SECONDS:-60}
 starts=${BENCH_STARTS:-10}
 title_watch_ms=1500
@@ -60,14 +60,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-helpers+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start: $(tail -1 "$work/xvfb.log")" >&2; exit 1; }
-DISPLAY=":$(head -1 "$work/display")"
+# Starts an Xvfb screen of 1920 x 1080 named NAME: its display in xvfb_display, its pid in
+# xvfb_pid.
+xvfb_display=
+xvfb_pid=
+start_xvfb() {
+  local name=$1
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/$name.display" \
+    2>"$work/$name.log" &
+  xvfb_pid=$!
+  helpers+=("$xvfb_pid")
+  for _ in $(seq 100); do
+    [[ -s $work/$name.display ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/$name.display ]] ||
+    { echo "Xvfb did not start: $(tail -1 "$work/$name.log")" >&2; exit 1; }
+  xvfb_display=":$(head -1 "$work/$name.display")"
+}
+
+start_xvfb xvfb
+DISPLAY=$xvfb_display
+program_xvfb_pid=$xvfb_pid
 export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 helpers+=($!)
@@ -90,11 +104,16 @@ done
 ticks_per_second=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
+# Voluntary and involuntary context switches of all threads of a process (the program's unless
+# told).
 switches() {
-  cat /proc/"$program_pid"/task/*/status 2>/dev/null |
+  cat /proc/"${1:-$program_pid}"/task/*/status 2>/dev/null |
     awk '/^voluntary_ctxt_switches/ {v += $2} /^nonvoluntary_ctxt_switches/ {n += $2} END {print v, n}'
 }
-status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$program_pid/status"; }
+# CPU time of all threads of a process in nanoseconds, as the scheduler counts it: the clock
+# ticks of /proc/PID/stat are too coarse for a process that runs a millisecond a second.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {print ns}'; }
+status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/${2:-$program_pid}/status"; }
 
 # Starts the program on the X screen and types its way to a counting run.
 window=
@@ -185,6 +204,59 @@ measure() {
   tail -1 "$work/damage.txt" | sed 's/^latency: /  new second: /; s/$/ (target median 5 ms, worst 20 ms)/'
 }
 
+# The window beside the floor of an X11 program, xclock redrawing its digits once a second, over
+# the same FLOOR_SECONDS (40 by default). xclock has an X server of its own: on the program's,
+# the full-screen window would hide it and the server would stop its updates. Nothing else
+# watches either server, so that the servers' CPU is theirs and their clients' alone.
+floor() {
+  local floor_seconds=${FLOOR_SECONDS:-40}
+  echo "== floor: the window full-screen beside xclock -digital -update 1, $floor_seconds s"
+  start_xvfb xclock
+  local clock_server=$xvfb_pid clock_display=$xvfb_display
+  DISPLAY=$clock_display xclock -digital -update 1 >"$work/xclock.log" 2>&1 &
+  local clock_pid=$!
+  helpers+=("$clock_pid")
+  DISPLAY=$clock_display timeout 20 xdotool search --sync --onlyvisible --class XClock >/dev/null
+  start_on_x11 SDL_AUDIODRIVER=none
+  sleep "$settle_s"
+
+  local -a pids=("$program_pid" "$clock_pid" "$program_xvfb_pid" "$clock_server")
+  local -a before after
+  local pid
+  for pid in "${pids[@]}"; do before+=("$(cpu_ns "$pid") $(switches "$pid")"); done
+  sleep "$floor_seconds"
+  for pid in "${pids[@]}"; do after+=("$(cpu_ns "$pid") $(switches "$pid")"); done
+  local threads rss clock_rss
+  threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
+  rss=$(status_kb VmRSS)
+  clock_rss=$(status_kb VmRSS "$clock_pid")
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+  kill "$clock_pid" "$clock_server"
+
+  # Each of the four: "ns voluntary involuntary" before, then after.
+  printf '%s\n' "${before[@]}" "${after[@]}" |
+    awk -v s="$floor_seconds" -v threads="$threads" -v rss="$rss" -v clock_rss="$clock_rss" '
+      { ns[NR] = $1; v[NR] = $2 }
+      function cpu(i) { return 100 * (ns[i + 4] - ns[i]) / 1e9 / s }
+      function wakeups(i) { return (v[i + 4] - v[i]) / s }
+      function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+      END {
+        printf "  %-26s %10s %10s %10s\n", "", "window", "xclock", "ratio"
+        printf "  %-26s %10d %10s\n", "threads", threads, "1"
+        printf "  %-26s %10.2f %10.2f %10s (target at most 1.2)\n", "wake-ups per second",
+          wakeups(1), wakeups(2), ratio(wakeups(1), wakeups(2))
+        printf "  %-26s %10.1f %10.1f %10s (target at most 12 MB)\n", "resident memory, MB",
+          rss / 1024, clock_rss / 1024, ratio(rss, clock_rss)
+        printf "  %-26s %9.4f%% %9.4f%% %10s (target at most 1.2)\n", "CPU, of one core",
+          cpu(1), cpu(2), ratio(cpu(1), cpu(2))
+        printf "  %-26s %9.4f%% %9.4f%% %10s (target at most 2)\n", "its X server CPU",
+          cpu(3), cpu(4), ratio(cpu(3), cpu(4))
+        printf "  %-26s %10.2f %10.2f\n", "its X server wake-ups/s", wakeups(3), wakeups(4)
+      }'
+}
+
 startup() {
   local -a programs=("$program")
   [[ -n ${BENCH_COMPARE:-} ]] && programs+=("$BENCH_COMPARE")
@@ -223,6 +295,7 @@ startup() {
 for configuration in "${configurations[@]}"; do
   case $configuration in
     startup) startup ;;
+    floor) floor ;;
     window) measure window "the window's own framebuffer, no audio device" x11 SDL_AUDIODRIVER=none ;;
     wayland)
       measure wayland "Weston, shared-memory buffers of our own, no audio device" wayland \

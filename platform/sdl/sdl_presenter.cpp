@@ -26,6 +26,7 @@
 #include "x11_borders.h"
 #include "x11_errors.h"
 #include "x11_fullscreen.h"
+#include "x11_picture.h"
 
 namespace pc {
 
@@ -51,10 +52,12 @@ constexpr int64_t us_per_second = 1'000'000;
 struct window_state {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // the window's own pixels, fetched again after a resize
-  bool surface_stale = true;
+  bool surface_stale = true;       // the window's size may have changed since it was fetched
+  int width = 0, height = 0;       // the window's size in pixels, as fetched
   bool repaint_all = true;
   placement where = {1, 0, 0};
   bool fullscreen = false;
+  bool x11_picture = false;        // drawn through x11_picture: no surface in the program
   bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
   bool borders_by_x11 = false;     // the bars around the picture are the X server's to paint
   bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
@@ -90,12 +93,18 @@ int timeout_ms(int64_t us) {
 }
 
 bool fetch_surface() {
-  if (!state.surface_stale && state.surface != nullptr) return true;
-  state.surface =
-      state.wayland_pixels ? wayland_pixels_surface() : SDL_GetWindowSurface(state.window);
-  if (state.surface == nullptr) return false;
+  if (!state.surface_stale && (state.x11_picture || state.surface != nullptr)) return true;
+  if (state.x11_picture) {
+    SDL_GetWindowSizeInPixels(state.window, &state.width, &state.height);
+  } else {
+    state.surface =
+        state.wayland_pixels ? wayland_pixels_surface() : SDL_GetWindowSurface(state.window);
+    if (state.surface == nullptr) return false;
+    state.width = state.surface->w;
+    state.height = state.surface->h;
+  }
   state.surface_stale = false;
-  state.where = place_picture(state.surface->w, state.surface->h);
+  state.where = place_picture(state.width, state.height);
   state.repaint_all = true;
   return true;
 }
@@ -103,7 +112,8 @@ bool fetch_surface() {
 void fill_colors(color_table& colors, uint8_t color_zero) {
   for (int c = 0; c < color_count; ++c) {
     const rgb shown = vga_palette[c == 0 ? color_zero : c];
-    colors[c] = SDL_MapRGB(state.surface->format, shown.r, shown.g, shown.b);
+    colors[c] = state.x11_picture ? x11_picture_pixel(shown)
+                                  : SDL_MapRGB(state.surface->format, shown.r, shown.g, shown.b);
   }
 }
 
@@ -111,7 +121,7 @@ SDL_Rect window_rect(const dirty_box& box) {
   const placement& p = state.where;
   SDL_Rect r = {p.x + box.x0 * p.scale, p.y + box.y0 * p.scale, (box.x1 - box.x0 + 1) * p.scale,
                 (box.y1 - box.y0 + 1) * p.scale};
-  const SDL_Rect whole = {0, 0, state.surface->w, state.surface->h};
+  const SDL_Rect whole = {0, 0, state.width, state.height};
   SDL_Rect clipped = {};
   SDL_IntersectRect(&r, &whole, &clipped);
   return clipped;
@@ -156,6 +166,8 @@ bool show(int64_t now) {
   if (update.boxes.empty()) return false;
 
   std::vector<SDL_Rect> rects;
+  color_table colors;
+  fill_colors(colors, update.color_zero);
   if (update.whole && state.borders_by_x11) {
     // A whole update's boxes lie edge to edge: everything outside them is black.
     dirty_box drawn;
@@ -164,8 +176,14 @@ bool show(int64_t now) {
   } else if (update.whole) {
     SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
   }
-  color_table colors;
-  fill_colors(colors, update.color_zero);
+  if (state.x11_picture) {
+    for (const dirty_box& box : update.boxes) {
+      x11_picture_show(*update.picture, colors, box, state.where, window_rect(box));
+    }
+    x11_picture_flush();
+    state.repaint_all = false;
+    return true;
+  }
   for (const dirty_box& box : update.boxes) copy_box(*update.picture, colors, box, rects);
 
   if (state.wayland_pixels) {
@@ -358,6 +376,8 @@ void stop_watcher() {
   state.bell_end_ms = 0;
   if (state.has_sound) speaker_set(0);
   stop_watcher();
+  if (state.x11_picture) x11_picture_close();
+  state.x11_picture = false;
   if (state.wayland_pixels) wayland_pixels_close();
   state.wayland_pixels = false;
   if (state.borders_by_x11) x11_borders_close();
@@ -438,8 +458,9 @@ const presenter* open_sdl_presenter(bool windowed) {
   x11_ignore_stale_wakeups();
   name_users_session_bus();
   if (!init_display()) return nullptr;
-  // On X11 the window's own framebuffer (shared memory) is far cheaper than a renderer: no GL
-  // threads, a wake-up only when the picture changes.
+  // On X11 the server's own scaling (x11_picture), or failing that the window's own framebuffer
+  // (shared memory), is far cheaper than a renderer: no GL threads, a wake-up only when the
+  // picture changes.
   const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   if (on_x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
@@ -457,6 +478,10 @@ const presenter* open_sdl_presenter(bool windowed) {
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   state.borders_by_x11 = on_x11 && x11_borders_open(state.window);
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
+  state.x11_picture = state.borders_by_x11 &&
+                      std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr &&
+                      x11_picture_open(state.window);
   if (windowed) fit_window_to_desktop();
   if (!windowed && on_x11) {
     state.fullscreen_by_x11 = x11_mark_fullscreen(state.window);
