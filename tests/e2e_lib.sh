@@ -94,9 +94,9 @@ new_tmux_socket() {
   e2e_socket="vq-$1-$$-$e2e_tmux_starts"
 }
 
-# start_xvfb WORK_DIR WIDTHxHEIGHT: starts an X server on a display number it picks itself,
-# exports DISPLAY and sets e2e_xvfb_pid once the display answers; 1 when it cannot run here (its
-# log says why).
+# start_xvfb WORK_DIR WIDTHxHEIGHT [OPTION...]: starts an X server on a display number it picks
+# itself, with Xvfb's options given, exports DISPLAY and sets e2e_xvfb_pid once the display
+# answers; 1 when it cannot run here (its log says why).
 # -noreset: by default the server resets when its last client leaves, and closes every connection
 # still in its set-up, so a window manager starting while a probe came and went was refused its
 # display ("Failed to open the display"). -nolisten unix: the server listens only on its abstract
@@ -108,7 +108,7 @@ e2e_display_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || e2e_pid_go
 start_xvfb() {
   e2e_display_file=$1/display
   rm -f "$e2e_display_file"
-  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -nolisten unix -noreset \
+  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -nolisten unix -noreset "${@:3}" \
     3>"$e2e_display_file" 2>>"$1/xvfb.log" &
   e2e_xvfb_pid=$!
   wait_until "$e2e_patience_s" e2e_display_known

@@ -21,7 +21,7 @@ constexpr int pixel_bits = 32;
 constexpr int render_major = 0, render_minor = 6;  // transforms and filters
 // A box is sent in bands of at most this many bytes, so that a whole picture needs no copy of
 // its own in the program.
-constexpr size_t band_bytes = 64 * 1024;
+constexpr size_t band_bytes = size_t{64} * 1024;
 constexpr int fixed_one = 1 << 16;  // 1 in Render's 16.16 fixed point
 // The largest picture coordinate a transform must carry exactly, in picture pixels.
 constexpr int picture_extent = screen_width > screen_height ? screen_width : screen_height;

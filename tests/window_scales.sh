@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The window's picture at the scales a screen gives it, both ways the program draws on X11: scaled
+# by the X server (Render) and, on a server without Render, scaled by the program into the
+# window's own framebuffer. Full-screen on Xvfb screens with openbox, the title, the text prompt
+# and a counting run must be the scripted world's pictures, pixel for pixel, then ESC ends it with
+# exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
+#   window_scales.sh <vestrel-quadrin> <sdl_window_check> <work dir>
+set -euo pipefail
+# shellcheck source=tests/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+program=$1
+check=$2
+work=$3
+
+fail() { fail_with_logs "$@"; }
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+for tool in openbox xdotool xprop; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+helpers=()
+program_pid=
+cleanup() {
+  if [[ -n $program_pid ]]; then stop_process "$program_pid"; fi
+  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
+  helpers=()
+  return 0
+}
+trap cleanup EXIT
+
+export SDL_AUDIODRIVER=dummy
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_window_lsan.supp"
+
+keys() { xdotool key --delay 80 "$@"; }
+expect_screen() {
+  "$check" screen "$1" "$e2e_patience_s" "$work" || fail "$2: screen $1"
+}
+
+# screen size, what it shows (the scale and the bars), and Xvfb's options
+cases=(
+  "1920x1440|scale 3, no bars|"
+  "1000x700|scale 1, bars of odd widths|"
+  "1920x1080|without Render: scale 2 in the window's framebuffer|-extension RENDER"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r size what options <<<"$case"
+  name="$size, $what"
+  cleanup
+  # shellcheck disable=SC2086 # the options are words
+  start_xvfb "$work" "$size" $options || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+  helpers+=("$e2e_xvfb_pid")
+  start_openbox "$work/openbox.log" || fail "$name: openbox did not start"
+  helpers+=("$e2e_openbox_pid")
+
+  "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
+    fail "$name: no window appeared"
+  activate_window "$window" || fail "$name: the window never had the focus"
+  expect_screen title "$name"
+  keys space 1 Return n n
+  expect_screen prompt "$name"
+  keys space
+  expect_screen counting "$name"
+  keys Escape
+  expect_exit 2 "$name: ESC on the countdown screen"
+done
+
+echo "PASSED"
