@@ -16,7 +16,12 @@
 #           two-second wait ends, from the X server's DAMAGE timestamps (damage_watch --start).
 #           With BENCH_COMPARE set to another build, that one starts in turn with this one, so
 #           that both meet the machine in the same state.
-#   window  the program as it is, the window's own framebuffer, with no audio device
+#   window  the program as it is (the X server scales the picture), with no audio device
+#   floor   as "window", beside xclock -digital -update 1 on an Xvfb of its own over the same
+#           FLOOR_SECONDS (40 by default): wake-ups, memory and CPU of each and of each X server,
+#           CPU from the scheduler's nanoseconds, and their ratios
+#   framebuffer  the window's own framebuffer instead, the way of a server without Render
+#           (SDL_FRAMEBUFFER_ACCELERATION=0)
 #   gl      the window's pixels through an OpenGL renderer instead (SDL_FRAMEBUFFER_ACCELERATION)
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
@@ -30,7 +35,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 shift || true
 configurations=("$@")
-((${#configurations[@]})) || configurations=(startup window floor gl pulse disk wayland)
+((${#configurations[@]})) || configurations=(startup window floor framebuffer gl pulse disk wayland)
 seconds=${BENCH_SECONDS:-60}
 starts=${BENCH_STARTS:-10}
 title_watch_ms=1500
@@ -296,7 +301,11 @@ for configuration in "${configurations[@]}"; do
   case $configuration in
     startup) startup ;;
     floor) floor ;;
-    window) measure window "the window's own framebuffer, no audio device" x11 SDL_AUDIODRIVER=none ;;
+    window) measure window "the X server scales the picture, no audio device" x11 SDL_AUDIODRIVER=none ;;
+    framebuffer)
+      measure framebuffer "the window's own framebuffer, no audio device" x11 \
+        SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=none
+      ;;
     wayland)
       measure wayland "Weston, shared-memory buffers of our own, no audio device" wayland \
         SDL_AUDIODRIVER=none
@@ -305,9 +314,9 @@ for configuration in "${configurations[@]}"; do
       measure gl "an OpenGL renderer for the window's pixels, no audio device" x11 \
         SDL_FRAMEBUFFER_ACCELERATION=opengl SDL_AUDIODRIVER=none
       ;;
-    pulse) measure pulse "the window's own framebuffer, PulseAudio" x11 XDG_RUNTIME_DIR="$pulse_dir" ;;
+    pulse) measure pulse "the X server scales the picture, PulseAudio" x11 XDG_RUNTIME_DIR="$pulse_dir" ;;
     disk)
-      measure disk "the window's own framebuffer, SDL's disk audio" x11 \
+      measure disk "the X server scales the picture, SDL's disk audio" x11 \
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
       ;;
     *) echo "unknown configuration $configuration" >&2; exit 64 ;;
