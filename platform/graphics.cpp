@@ -62,6 +62,24 @@ settings current;
 bool graphics_open = false;
 bool pixels_drawn = true;
 
+// Keeps the machine's list of texts on the screen as outtextxy changes it.
+void note_text(int16_t x, int16_t y, const char* text) {
+  machine& m = the_machine();
+  const rgb drawn = shown_color(m, current.color), background = shown_color(m, 0);
+  const bool erases = drawn.r == background.r && drawn.g == background.g && drawn.b == background.b;
+  const auto at = std::find_if(m.texts.begin(), m.texts.end(), [&](const shown_text& t) {
+    return t.x == x && t.y == y && t.horizontal == current.horizontal &&
+           t.vertical == current.vertical;
+  });
+  if (erases) {
+    if (at != m.texts.end() && at->text == text) m.texts.erase(at);
+  } else if (at != m.texts.end()) {
+    at->text = text;
+  } else {
+    m.texts.push_back({x, y, current.horizontal, current.vertical, text});
+  }
+}
+
 void require_graphics() {
   if (graphics_open) return;
   std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
@@ -243,6 +261,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
   machine& m = the_machine();
   std::memset(m.framebuffer, 0, sizeof m.framebuffer);
   m.background_color = 0;
+  m.texts.clear();
   m.mode = display_mode::graphics;
   mark_pixels_changed(0, 0, screen_width - 1, screen_height - 1);
 }
@@ -296,6 +315,7 @@ int16_t textwidth(const char* text) {
 void outtextxy(int16_t x, int16_t y, const char* text) {
   require_graphics();
   if (text[0] == '\0') return;
+  note_text(x, y, text);
   if (skips_pixels()) return;
   const stroke_font& font = stroke_font_for(current.font);
   const ratio r = text_ratio();

@@ -29,6 +29,7 @@ void reset_machine() {
   m.mode = display_mode::text;
   std::memset(m.framebuffer, 0, sizeof m.framebuffer);
   m.background_color = 0;
+  m.texts.clear();
   for (auto& row : m.cells)
     std::fill(std::begin(row), std::end(row), text_cell{' ', startup_attribute});
   m.cursor_row = 0;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace pc {
 
@@ -35,6 +37,13 @@ static_assert(sizeof(text_cell) == 2);
 
 enum class display_mode : uint8_t { text, graphics };
 
+// A text outtextxy drew on the graphics screen, with the point and justification it was drawn at.
+struct shown_text {
+  int16_t x, y;
+  int16_t horizontal, vertical;
+  std::string text;  // the bytes drawn, in the PC's character set
+};
+
 // Bounding box of the framebuffer pixels changed since a presenter last took it; empty when
 // x0 > x1.
 struct dirty_box {
@@ -59,6 +68,12 @@ struct machine {
   int cursor_column = 0;
   bool cursor_visible = true;
   uint8_t attribute = startup_attribute;
+
+  // The texts standing on the graphics screen, in the order drawn, for a presenter that reads
+  // the screen out. A text drawn at the point (and justification) of another takes its place;
+  // the same text drawn there in a colour that shows as the background erases it. Cleared with
+  // the screen.
+  std::vector<shown_text> texts;
 
   std::deque<uint8_t> keys;           // a two-code key stands as 0 followed by its scan code
   bool front_is_second_code = false;  // the 0 before the front code has been read
