@@ -72,4 +72,19 @@ TEST(WebKeys, PressesGiveThePcsCodes) {
   }
 }
 
+TEST(WebKeys, TypedTextGivesEachCharactersByte) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<uint8_t> codes;
+  } cases[] = {
+      {"a word at once", "12", {'1', '2'}},
+      {"accented letters in the PC's set", "\xC3\xA9t\xC3\xA9", {130, 't', 130}},
+      {"characters the PC lacks are left out", "y\xE2\x82\xAC\xF0\x9F\x98\x80", {'y'}},
+      {"control characters are left out", "\t5\x7F", {'5'}},
+      {"malformed UTF-8 is left out", "\xC3n", {'n'}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::map_web_text(c.text), c.codes) << c.name;
+}
+
 }  // namespace

@@ -40,4 +40,13 @@ std::vector<uint8_t> map_web_key(const web_key_press& p) {
   return {mapped.code, mapped.code + mapped.count};
 }
 
+std::vector<uint8_t> map_web_text(std::string_view text) {
+  std::vector<uint8_t> codes;
+  while (!text.empty()) {
+    const std::vector<uint8_t> one = text_of(next_code_point(text));
+    codes.insert(codes.end(), one.begin(), one.end());
+  }
+  return codes;
+}
+
 }  // namespace pc

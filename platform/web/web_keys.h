@@ -5,6 +5,10 @@
 // (the layout's character for it, or a key name such as "Shift" or "Dead") and the modifiers
 // held. A press that types text gives the layout's character as its byte in the PC's character
 // set, or nothing when the PC has no such character; AltGr with a character is always text.
+//
+// Text typed into an editable element (a phone's own keyboard, which sends words, compositions
+// and corrections rather than key presses) gives each character's byte in the same way; a
+// character the PC lacks, and a control character, gives nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +26,6 @@ struct web_key_press {
 };
 
 std::vector<uint8_t> map_web_key(const web_key_press& press);
+std::vector<uint8_t> map_web_text(std::string_view text);
 
 }  // namespace pc

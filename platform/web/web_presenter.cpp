@@ -5,6 +5,7 @@
 
 #include "machine.h"
 #include "screen_drawing.h"
+#include "screen_reading.h"
 #include "web_keys.h"
 
 extern "C" {
@@ -13,6 +14,8 @@ int vq_web_hidden();
 int vq_web_take_repaint();
 void vq_web_show(const uint32_t* pixels, int x, int y, int width, int height);
 int vq_web_next_key(char* code, int code_size, char* key, int key_size);
+void vq_web_typing(int wanted);
+void vq_web_read(const char* whole, const char* to_say);
 void vq_web_wait(int timeout_ms);
 void vq_web_tone(int hz);
 void vq_web_bell(int hz, int length_ms);
@@ -27,6 +30,7 @@ constexpr uint16_t bell_hz = 880;
 constexpr int bell_length_ms = 120;
 constexpr int key_text_size = 64;  // longer than any KeyboardEvent code or key name
 constexpr int key_pressed = 32;
+constexpr int text_typed = 64;  // the key holds typed text, not a key press
 constexpr int shift_held = 1, ctrl_held = 2, alt_held = 4, alt_graph_held = 8, num_lock_on = 16;
 constexpr int64_t longest_timer_ms = 60 * 60 * 1000;  // a browser timer's range is 2^31 ms
 constexpr int64_t ms_per_second = 1000;
@@ -34,6 +38,8 @@ constexpr int64_t ms_per_second = 1000;
 struct page_state {
   uint32_t pixels[screen_height][screen_width] = {};  // RGBA, as the canvas takes them
   shown_screen shown;
+  bool typing = false;
+  screen_reader reader;
 };
 
 page_state* state = nullptr;
@@ -73,6 +79,13 @@ bool take_keys() {
   for (;;) {
     const int held = vq_web_next_key(code, key_text_size, key, key_text_size);
     if ((held & key_pressed) == 0) return arrived;
+    if ((held & text_typed) != 0) {
+      for (uint8_t c : map_web_text(key)) {
+        push_key(c);
+        arrived = true;
+      }
+      continue;
+    }
     const web_key_press press = {code,
                                  key,
                                  (held & shift_held) != 0,
@@ -87,7 +100,26 @@ bool take_keys() {
   }
 }
 
+// A phone shows its keyboard only for an editable element with the focus: the page keeps one
+// focused while the text screen reads a line or an answer, which is while its cursor shows.
+void follow_typing() {
+  const machine& m = the_machine();
+  const bool typing = m.mode == display_mode::text && m.cursor_visible;
+  if (typing == state->typing) return;
+  state->typing = typing;
+  vq_web_typing(typing ? 1 : 0);
+}
+
+// The screen in words for a screen reader, given to the page whenever they change.
+void follow_reading() {
+  const screen_reading reading = read_screen(state->reader, the_machine());
+  if (reading.changed || !reading.to_say.empty())
+    vq_web_read(reading.whole.c_str(), reading.to_say.c_str());
+}
+
 void web_present() {
+  follow_typing();
+  follow_reading();
   show(system_steady_ms());
 }
 
@@ -104,6 +136,8 @@ wait_report web_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
   for (;;) {
     report.keys = take_keys() || report.keys;
     const int64_t now = system_steady_ms();
+    follow_typing();
+    follow_reading();
     show(now);
     const int64_t calendar_ms = system_now_ms();
     const bool new_second = by_second && floor_div(calendar_ms, ms_per_second) != calendar_second;

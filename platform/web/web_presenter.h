@@ -1,7 +1,10 @@
 // The program in a web page: the machine's screen on a canvas at the largest whole scale that
-// fits the page, crisp and centred on black, full screen by Alt+Enter or a double click; the
-// keyboard with the PC's key codes; the speaker as a Web Audio square wave, which the browser
-// lets start at the first key or click.
+// fits the page when it fills most of it (else at the scale that fits), crisp and centred on
+// black, full screen by Alt+Enter or a double click, with ESC kept for the program there where
+// the browser allows; the keyboard with the PC's key codes, a tap or click on the picture as
+// Space, and a phone's own keyboard through a text area focused while the text screen reads a
+// line or an answer; the screen in words for screen readers; the speaker as a Web Audio square
+// wave, which the browser lets start at the first key, click or tap.
 //
 // The program's waits become waits on the browser's event loop: a wait wakes only for a key, its
 // deadline or a blink edge of the text screen (not while the page is hidden), so a counting run

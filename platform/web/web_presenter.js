@@ -1,10 +1,15 @@
 // The browser's half of the web presenter: the canvas, the keys, the speaker as Web Audio and the
 // wait on the browser's event loop. The program's half (web_presenter.cpp) calls these functions;
-// the page passes in Module.canvas and Module.onProgramEnd.
+// the page passes in Module.canvas, Module.typing (an invisible text area), Module.screenText
+// and Module.said (unseen elements for screen readers: the whole screen in words, and a polite
+// live region for what changed) and Module.onProgramEnd.
 //
 // The keys are queued here as the browser gives them and mapped to the PC's codes by the program.
 // Keys the browser keeps for itself are left to it and never queued; every other key press is
-// taken from the browser (no scrolling, no focus moves) and queued.
+// taken from the browser (no scrolling, no focus moves) and queued. A tap or a click on the
+// picture is a press of Space. What a phone's own keyboard types into the text area (words,
+// compositions, corrections) is queued as text, each change as the Backspaces and characters
+// that turn what it held into what it holds.
 
 mergeInto(LibraryManager.library, {
   $VQ: {
@@ -20,6 +25,11 @@ mergeInto(LibraryManager.library, {
     bellTimer: 0,
     suspendTimer: 0,
     repaint: true,  // the whole picture is wanted again (shown again, resized)
+    screenText: null,
+    said: null,
+    typing: null,  // the text area a phone types into, focused while the program reads a line
+    typed: [],  // the characters the text area held after its last change
+    lastPointer: '',  // the pointerType of the last press on the picture
 
     // The browser's own keys: reload, its full screen, its developer tools, closing and opening
     // tabs and windows, zoom, and the system's Cmd or Windows key. The page cannot take most of
@@ -51,17 +61,102 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // While in full screen, ESC goes to the program where the browser lets a page take it; the
+    // browser then leaves full screen when ESC is held.
+    lockEscape: function() {
+      const keyboard = navigator.keyboard;
+      if (!keyboard || !keyboard.lock) return;
+      if (VQ.canvas.ownerDocument.fullscreenElement) {
+        keyboard.lock(['Escape']).catch(() => {});
+      } else {
+        keyboard.unlock();
+      }
+    },
+
+    queueNamedKey: function(code, key = code) {
+      VQ.keys.push({code: code, key: key, shift: false, ctrl: false, alt: false, altGraph: false,
+                    numLock: false});
+    },
+
+    queueText: function(text) {
+      for (const c of text) VQ.keys.push({text: c});
+    },
+
+    // A tap or click on the picture: at a key wait it is a key, Space, which at a yes or no
+    // question means no; while the program reads a line it brings the phone's keyboard back. The
+    // second click of a mouse's double click is not a key: the double click is full screen.
+    tapped: function(e) {
+      VQ.startAudio();
+      const pointer = e.pointerType || VQ.lastPointer;
+      if (pointer === 'mouse' && e.detail > 1) return;
+      if (!VQ.typing.hidden) {
+        VQ.typing.focus({preventScroll: true});
+        return;
+      }
+      VQ.queueNamedKey('Space', ' ');
+      VQ.wakeUp();
+    },
+
+    // A press that a phone's own keyboard sends while its text goes to the text area: an
+    // unidentified key, a composition, or a key with no place on a keyboard. Its text arrives
+    // as the text area's input.
+    typedOnScreen: function(e) {
+      return e.target === VQ.typing &&
+          (e.isComposing || e.keyCode === 229 || e.key === 'Unidentified' || e.key === 'Process' ||
+           e.code === '');
+    },
+
+    // The text area's change since the last one, as Backspaces over what went and the characters
+    // that came; a line break is Enter, and ends what the text area holds.
+    typedInto: function() {
+      const now = Array.from(VQ.typing.value);
+      const before = VQ.typed;
+      let same = 0;
+      while (same < before.length && same < now.length && before[same] === now[same]) ++same;
+      for (let i = same; i < before.length; ++i) VQ.queueNamedKey('Backspace');
+      for (const c of now.slice(same)) {
+        if (c === '\n' || c === '\r') {
+          VQ.queueNamedKey('Enter');
+        } else {
+          VQ.queueText(c);
+        }
+      }
+      VQ.typed = now;
+      if (now.includes('\n') || now.includes('\r')) VQ.clearTyping();
+      VQ.wakeUp();
+    },
+
+    // Puts text's lines ('\n' after each) into element, a div each.
+    showLines: function(element, text) {
+      const doc = element.ownerDocument;
+      const lines = text.split('\n');
+      lines.pop();
+      element.replaceChildren(...lines.map((line) => {
+        const div = doc.createElement('div');
+        div.textContent = line;
+        return div;
+      }));
+    },
+
+    clearTyping: function() {
+      VQ.typing.value = '';
+      VQ.typed = [];
+    },
+
     wakeUp: function() {
       if (VQ.wake) VQ.wake();
     },
 
     // The largest whole scale of the picture in device pixels that fits the page, so each PC
-    // pixel is a square block of screen pixels.
+    // pixel is a square block of screen pixels, as long as it fills at least wholeFill of the
+    // page's width or height; else the picture fills the page at the scale that fits.
+    wholeFill: 0.9,
     place: function() {
       const view = VQ.canvas.ownerDocument.defaultView;
       const ratio = view.devicePixelRatio || 1;
-      const scale = Math.max(1, Math.floor(Math.min(view.innerWidth * ratio / 640,
-                                                    view.innerHeight * ratio / 480)));
+      const fit = Math.min(view.innerWidth * ratio / 640, view.innerHeight * ratio / 480);
+      const whole = Math.floor(fit);
+      const scale = whole >= 1 && whole >= VQ.wholeFill * fit ? whole : fit;
       VQ.canvas.style.width = (640 * scale / ratio) + 'px';
       VQ.canvas.style.height = (480 * scale / ratio) + 'px';
     },
@@ -125,6 +220,12 @@ mergeInto(LibraryManager.library, {
       for (const heard of VQ.listeners) heard[0].removeEventListener(heard[1], heard[2]);
       VQ.listeners = [];
       VQ.keys = [];
+      VQ.typing.blur();
+      VQ.typing.hidden = true;
+      VQ.clearTyping();
+      VQ.showLines(VQ.screenText, '');
+      VQ.showLines(VQ.said, '');
+      if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
     },
   },
 
@@ -132,11 +233,27 @@ mergeInto(LibraryManager.library, {
   vq_web_open: function() {
     VQ.canvas = Module['canvas'];
     VQ.context = VQ.canvas.getContext('2d', {alpha: false});
+    VQ.typing = Module['typing'];
+    VQ.screenText = Module['screenText'];
+    VQ.said = Module['said'];
+    VQ.typing.hidden = true;
+    VQ.clearTyping();
     const doc = VQ.canvas.ownerDocument;
     const view = doc.defaultView;
     VQ.listen(view, 'keydown', (e) => {
       if (VQ.browserKeeps(e)) return;
+      const onScreen = VQ.typedOnScreen(e);
+      // A phone's keyboard may give Enter and Backspace no place; they are still those keys.
+      if (onScreen && (e.key === 'Enter' || e.key === 'Backspace') && !e.isComposing) {
+        e.preventDefault();
+        VQ.queueNamedKey(e.key);
+        if (e.key === 'Enter') VQ.clearTyping();
+        VQ.wakeUp();
+        return;
+      }
+      if (onScreen) return;
       e.preventDefault();
+      if (e.target === VQ.typing && e.key === 'Enter') VQ.clearTyping();
       VQ.startAudio();
       if (VQ.fullscreenToggle(e)) {
         if (!e.repeat) VQ.toggleFullscreen();
@@ -154,7 +271,15 @@ mergeInto(LibraryManager.library, {
       VQ.wakeUp();
     });
     VQ.listen(view, 'mousedown', () => VQ.startAudio());
-    VQ.listen(doc, 'dblclick', () => VQ.toggleFullscreen());
+    VQ.listen(VQ.canvas, 'pointerdown', (e) => {
+      VQ.lastPointer = e.pointerType;
+    });
+    VQ.listen(VQ.canvas, 'click', (e) => VQ.tapped(e));
+    VQ.listen(doc, 'dblclick', (e) => {
+      if ((e.pointerType || VQ.lastPointer) === 'mouse') VQ.toggleFullscreen();
+    });
+    VQ.listen(doc, 'fullscreenchange', () => VQ.lockEscape());
+    VQ.listen(VQ.typing, 'input', () => VQ.typedInto());
     VQ.listen(view, 'resize', () => {
       VQ.place();
       VQ.wakeUp();
@@ -192,14 +317,42 @@ mergeInto(LibraryManager.library, {
 
   // Takes the oldest key press into the buffers (UTF-8, zero-terminated): its code and key. Returns
   // its modifiers (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock) plus 32, or 0 when none waits.
+  // A typed character comes as 32 + 64 with the character in key.
   vq_web_next_key__deps: ['$VQ'],
   vq_web_next_key: function(code, code_size, key, key_size) {
     const press = VQ.keys.shift();
     if (!press) return 0;
+    if (press.text !== undefined) {
+      stringToUTF8('', code, code_size);
+      stringToUTF8(press.text, key, key_size);
+      return 32 | 64;
+    }
     stringToUTF8(press.code, code, code_size);
     stringToUTF8(press.key, key, key_size);
     return 32 | (press.shift ? 1 : 0) | (press.ctrl ? 2 : 0) | (press.alt ? 4 : 0) |
         (press.altGraph ? 8 : 0) | (press.numLock ? 16 : 0);
+  },
+
+  // Whether the program reads a line or an answer: the text area then has the focus, so that a
+  // phone shows its keyboard; else it is put away with whatever it held.
+  vq_web_typing__deps: ['$VQ'],
+  vq_web_typing: function(wanted) {
+    VQ.clearTyping();
+    VQ.typing.hidden = !wanted;
+    if (wanted) {
+      VQ.typing.focus({preventScroll: true});
+    } else {
+      VQ.typing.blur();
+    }
+  },
+
+  // The screen in words (UTF-8, a line per '\n'): the whole of it, and what to say of it now,
+  // if anything.
+  vq_web_read__deps: ['$VQ'],
+  vq_web_read: function(whole, to_say) {
+    VQ.showLines(VQ.screenText, UTF8ToString(whole));
+    const said = UTF8ToString(to_say);
+    if (said) VQ.showLines(VQ.said, said);
   },
 
   // Lets the browser run until a key press, a change the picture must follow, or timeout_ms

@@ -32,10 +32,12 @@ async function launch() {
 }
 
 // Opens the page from its file and records every script error and console error it reports;
-// beforeScripts, if given, runs in the page before any of its own scripts.
-async function open(browser, pagePath, beforeScripts) {
+// beforeScripts, if given, runs in the page before any of its own scripts, and device, if given,
+// is the screen the page opens on (puppeteer's emulate: viewport and user agent).
+async function open(browser, pagePath, beforeScripts, device) {
   // The tab the browser opened with, so that no other page keeps a renderer of its own.
   const page = (await browser.pages())[0] || await browser.newPage();
+  if (device) await page.emulate(device);
   if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   const errors = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));

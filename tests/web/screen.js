@@ -36,17 +36,19 @@ function loadShapes() {
 }
 const shapes = loadShapes();
 
-// The canvas as {data, at(x, y) -> 0xRRGGBB}.
+// The canvas as {data, at(x, y) -> 0xRRGGBB, words}, with the words the page gives screen readers
+// for the screen at the same moment.
 async function grab(page) {
-  const data = await page.evaluate(() => {
+  const {data, words} = await page.evaluate(() => {
     const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    return {data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data),
+            words: document.getElementById('screen-text').innerText};
   });
   const at = (x, y) => {
     const i = (y * width + x) * 4;
     return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
   };
-  return {data, at};
+  return {data, at, words};
 }
 
 // The character in each cell, '?' where no glyph of the font has the cell's shape.

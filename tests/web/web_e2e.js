@@ -1,8 +1,8 @@
 // The page in a real browser, opened from its file: the title screen, the prompt read back as
-// text, its cursor blinking only while the page is seen, full screen by its own key, a counting
-// run whose readout changes, the click of a key that stops it heard through Web Audio, ESC, the
-// exit code shown, and a second run started from the page in a smaller window; no script errors
-// on the way. Screenshots of each stage go to the work folder.
+// text, its cursor blinking only while the page is seen, full screen by its own key with ESC kept
+// for the program, a counting run whose readout changes, the click of a key that stops it heard
+// through Web Audio, ESC, the exit code shown, and a second run started from the page in a
+// smaller window; no script errors on the way. Screenshots of each stage go to the work folder.
 // Usage: node web_e2e.js <vestrel-quadrin.html> <work folder>
 'use strict';
 
@@ -10,42 +10,11 @@ const fs = require('fs');
 const path = require('path');
 const {launch, open, waitFor} = require('./browser');
 const {grab, readText, differingPixels} = require('./screen');
+const {watchThePage} = require('./page_watch');
+const {check, finish} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
-
-// Records each tone the page's square wave plays, with its frequency and when it starts and stops
-// (page milliseconds), by watching the Web Audio calls from the page's side of the browser; and
-// counts the timers the page sets.
-function watchThePage() {
-  window.timersSet = 0;
-  const setTimeout = window.setTimeout;
-  window.setTimeout = function (...a) {
-    ++window.timersSet;
-    return setTimeout.apply(this, a);
-  };
-  window.heardTones = [];
-  const createOscillator = AudioContext.prototype.createOscillator;
-  AudioContext.prototype.createOscillator = function () {
-    const oscillator = createOscillator.call(this);
-    const tone = {hz: null, start: null, end: null};
-    const setValueAtTime = oscillator.frequency.setValueAtTime.bind(oscillator.frequency);
-    oscillator.frequency.setValueAtTime = (hz, at) => {
-      if (tone.hz === null) tone.hz = hz;
-      return setValueAtTime(hz, at);
-    };
-    const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
-    oscillator.start = (...a) => { tone.start = performance.now(); window.heardTones.push(tone); return start(...a); };
-    oscillator.stop = (...a) => { tone.end = performance.now(); return stop(...a); };
-    return oscillator;
-  };
-}
-
-let failures = 0;
-function check(what, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${ok || !detail ? '' : `: ${detail}`}`);
-  if (!ok) ++failures;
-}
 
 async function main() {
   fs.mkdirSync(work, {recursive: true});
@@ -74,6 +43,8 @@ async function main() {
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
     await waitFor('full screen', () => page.evaluate(() => document.fullscreenElement !== null));
+    await waitFor('ESC kept for the program in full screen', () => page.evaluate(
+        () => window.keysLocked.some((keys) => keys.length === 1 && keys[0] === 'Escape')));
 
     // The entry's cursor blinks while the page is seen, and nothing runs while it is hidden.
     const timersIn = async (ms) => {
@@ -130,25 +101,21 @@ async function main() {
     const canvasHidden = await page.$eval('#screen', (e) => e.hidden);
     check('the picture is put away at the end', canvasHidden);
 
-    await page.setViewport({width: 800, height: 600});
+    await page.setViewport({width: 700, height: 525});
     await page.click('#run-again');
     await waitFor('the title screen of the second run', async () => (await corner()) === lightCyan);
     await page.keyboard.press('Space');
     await waitFor('the prompt of the second run', async () => (await text()).includes('MINUTES:'));
     check('the second run starts on a fresh text screen', (await corner()) === black);
     const smaller = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
-    check('in an 800 x 600 page the picture is at scale 1', smaller === 640, `${smaller}`);
+    check('in a 700 x 525 page the picture is at scale 1, which fills 91 % of it', smaller === 640, `${smaller}`);
     await shot('second-run');
 
     check('no script errors', errors.length === 0, errors.join('; '));
   } finally {
     await close();
   }
-  if (failures > 0) {
-    console.log(`${failures} check(s) failed; screenshots in ${work}`);
-    process.exit(1);
-  }
-  console.log(`all checks passed; screenshots in ${work}`);
+  finish(work);
 }
 
 main().catch((e) => {
