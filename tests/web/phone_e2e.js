@@ -103,7 +103,13 @@ async function main() {
     await page.$eval('#typing', (e) => e.blur());
     await page.tap('#screen');
     await waitFor('the text area focused again by a tap', typingFocused);
-    check('a tap while the minutes are typed is no key', /MINUTES: 1$/m.test(await text()), await text());
+    // A key would have moved the cursor (read as '?', no glyph's shape) on past the 1.
+    let line;
+    await waitFor('the cursor seen', async () => {
+      line = (await text()).split('\n').find((l) => l.includes('MINUTES:'));
+      return line.endsWith('?');
+    });
+    check('a tap while the minutes are typed is no key', /MINUTES: 1\?$/.test(line), line);
     await screenEnter();
     await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
     await waitFor('the first question read out',
