@@ -2,7 +2,8 @@
 # The real program in a terminal with no display: inside a private tmux server, driven by
 # send-keys and read back with capture-pane. Title screen, the prompt's layout and colours, a
 # 0-minute run (its chime rings the bell, as there is no audio device), ESC, exit code 2, and
-# the terminal as it was before, the pane's title the user's all along; on the way, a terminal too small for a while. Then the other
+# the terminal as it was before, the pane's title the user's all along; the bell over SSH;
+# standard error kept off the screen and shown after; on the way, a terminal too small for a while. Then the other
 # ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
 # A run that times up while the terminal is too small still chimes and waits for its key: the
 # calendar clock it reads is moved on by tests/clock_shim.cpp, preloaded.
@@ -239,6 +240,27 @@ tmux_ send-keys -t "$target" Space
 wait_for "the click of the reset" test -s "$work/bells"
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
+
+# Over SSH the cues ring the terminal's bell as well as sounding on the machine's audio device
+# (SDL's disk driver stands in for one): a 0-minute run's chime.
+: >"$work/bells"
+rm -f "$work/ssh.raw"
+start_counting over_ssh 0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/ssh.raw" \
+  SSH_CONNECTION="'192.0.2.1 50000 192.0.2.2 22'"
+wait_for "the time-up bell over SSH" test -s "$work/bells"
+wait_for "the chime on the audio device" test -s "$work/ssh.raw"
+tmux_ send-keys -t "$target" Escape
+expect_left_as_found 2
+
+# What reaches the program's standard error while it shows (here written to it from outside, as a
+# library would write) stays off its screen, and is shown once the terminal is the shell's again.
+start_counting standard_error 5
+line="a library's warning"
+echo "$line" >"/proc/$(program_pid)/fd/2"
+! wait_until 2 screen_has "$line" || fail "standard error reached the program's screen"
+tmux_ send-keys -t "$target" Escape
+expect_left_as_found 2
+screen_has "$line" || fail "standard error was lost: $(screen | tr -s ' \n' ' ')"
 
 if ((failures > 0)); then
   echo "$failures checks failed"

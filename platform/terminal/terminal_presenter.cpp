@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "clock_watch.h"
+#include "held_errors.h"
 #include "machine.h"
 #include "pc_keys.h"
 #include "speaker.h"
@@ -78,7 +79,8 @@ struct terminal {
   int answered_cell_width = 0, answered_cell_height = 0;
   image_screen images;
 
-  bool audio = false;  // there is an audio device
+  bool audio = false;   // there is an audio device
+  bool remote = false;  // over SSH: the audio device is the far machine's, the bell the person's
   uint16_t speaker_hz = 0;
   int64_t silent_since_ms = INT64_MIN / 2;
 };
@@ -294,15 +296,17 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
   wait_report report;
   if (!t.open) return report;
   for (;;) {
-    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
+    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, errors_fd, watched_count };
     pollfd fds[watched_count] = {{STDIN_FILENO, POLLIN, 0},
                                  {t.own_signals_fd, POLLIN, 0},
                                  {termination_wake_fd(), POLLIN, 0},
-                                 {t.clock_watch_fd, POLLIN, 0}};
+                                 {t.clock_watch_fd, POLLIN, 0},
+                                 {held_errors_fd(), POLLIN, 0}};
     timespec limit{};
     const timespec* sleep = sleep_limit(steady_deadline_ms, calendar_second, limit);
     if (termination_signal() == 0 && ppoll(fds, watched_count, sleep, nullptr) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
+      if (fds[errors_fd].revents & POLLIN) take_held_errors();
       if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
         report.clock_set = true;
       }
@@ -326,9 +330,9 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
 void speaker(uint16_t hz) {
   if (!t.open) return;
   const int64_t now = monotonic_ms();
-  if (t.audio) {
-    speaker_set(hz);
-  } else if (hz != 0 && t.speaker_hz == 0 && now - t.silent_since_ms >= cue_gap_ms) {
+  if (t.audio) speaker_set(hz);
+  if ((!t.audio || t.remote) && hz != 0 && t.speaker_hz == 0 &&
+      now - t.silent_since_ms >= cue_gap_ms) {
     beep();
   }
   if (hz == 0 && t.speaker_hz != 0) t.silent_since_ms = now;
@@ -346,6 +350,7 @@ void give_back_terminal() {
   speaker_close();
   endwin();
   restore_signal_handlers();
+  release_standard_error();
 }
 
 [[noreturn]] void finish(int code) {
@@ -379,6 +384,7 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
     delscreen(t.screen);
     return nullptr;
   }
+  hold_standard_error();
   start_color();
   t.colors = COLORS >= bright_color_count && COLOR_PAIRS >= bright_color_count * bright_color_count
                  ? bright_color_count
@@ -412,6 +418,11 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   present();
   // Asking a sound server for its devices takes tens of milliseconds: after the first picture.
   t.audio = speaker_open();
+  const auto set = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+  };
+  t.remote = set("SSH_CONNECTION") || set("SSH_TTY");
   return &terminal_presenter;
 }
 
