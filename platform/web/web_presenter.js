@@ -243,11 +243,13 @@ mergeInto(LibraryManager.library, {
     VQ.listen(view, 'keydown', (e) => {
       if (VQ.browserKeeps(e)) return;
       const onScreen = VQ.typedOnScreen(e);
-      // A phone's keyboard may give Enter and Backspace no place; they are still those keys.
-      if (onScreen && (e.key === 'Enter' || e.key === 'Backspace') && !e.isComposing) {
+      // A phone's keyboard may give Enter and Backspace no place; they are still those keys. A
+      // Backspace that deletes from the text area arrives as its input instead.
+      const named = e.key === 'Enter' || (e.key === 'Backspace' && VQ.typed.length === 0);
+      if (onScreen && named && !e.isComposing) {
         e.preventDefault();
         VQ.queueNamedKey(e.key);
-        if (e.key === 'Enter') VQ.clearTyping();
+        VQ.clearTyping();
         VQ.wakeUp();
         return;
       }

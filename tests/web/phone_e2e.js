@@ -1,10 +1,10 @@
 // The page on a phone, opened from its file in Chromium emulating a 390 x 844 touch screen at a
-// device pixel ratio of 3, with no key pressed but the phone's own keyboard's Enter: the picture
-// fills the width, and the height once turned; taps go through the title screen and the begin
-// key, start, stop and reset a run; the minutes and the answers are typed as text into the
-// focused text area, a word at once and corrected as a phone's keyboard does; a screen reader
-// finds the picture's label, the prompt's questions and the time left. Screenshots of each stage
-// go to the work folder.
+// device pixel ratio of 3, with no key pressed but the phone's own keyboard's Backspace and
+// Enter: the picture fills the width, and the height once turned; taps go through the title
+// screen and the begin key, start, stop and reset a run; the minutes and the answers are typed as
+// text into the focused text area, a word at once, deleted from and corrected as a phone's
+// keyboard does; a screen reader finds the picture's label, the prompt's questions and the time
+// left. Screenshots of each stage go to the work folder.
 // Usage: node phone_e2e.js <vestrel-quadrin.html> <work folder>
 'use strict';
 
@@ -60,13 +60,14 @@ async function main() {
       return names.join('\n');
     };
     const said = () => heard('status');
-    // The phone's keyboard's Enter, which has no place on a keyboard (no KeyboardEvent.code).
-    const screenEnter = async () => {
+    // A key of the phone's keyboard, which has no place on a keyboard (no KeyboardEvent.code).
+    const screenKey = async (key, keyCode, text) => {
       for (const type of ['keyDown', 'keyUp']) {
-        await cdp.send('Input.dispatchKeyEvent', {type, key: 'Enter', code: '', windowsVirtualKeyCode: 13,
-                                                  ...(type === 'keyDown' ? {text: '\r'} : {})});
+        await cdp.send('Input.dispatchKeyEvent', {type, key, code: '', windowsVirtualKeyCode: keyCode,
+                                                  ...(type === 'keyDown' && text ? {text} : {})});
       }
     };
+    const screenEnter = () => screenKey('Enter', 13, '\r');
 
     await waitFor('the title screen', async () => (await corner()) === lightCyan);
     await shot('title');
@@ -93,9 +94,13 @@ async function main() {
     await waitFor('the question read out', async () => (await heard()).includes('MINUTES:'));
     await shot('prompt');
 
-    // A keyboard that sends a word at once, then corrects it.
+    // A keyboard that sends a word at once, its Backspace, and a word it corrects.
     await page.keyboard.sendCharacter('12');
     await waitFor('the minutes echoed', async () => /MINUTES: 12$/m.test(await text()));
+    await screenKey('Backspace', 8);
+    await waitFor('the Backspace echoed', async () => /MINUTES: 1$/m.test(await text()));
+    await page.keyboard.sendCharacter('05');
+    await waitFor('more minutes echoed', async () => /MINUTES: 105$/m.test(await text()));
     await page.$eval('#typing', (e) => e.setSelectionRange(0, e.value.length));
     await page.keyboard.sendCharacter('1');
     await waitFor('the correction echoed', async () => /MINUTES: 1$/m.test(await text()));
@@ -159,8 +164,8 @@ async function main() {
     check('the reset clicks and the next run starts with a click', (await tones()) === 3, `${await tones()} tones`);
 
     const presses = await page.evaluate(() => window.keyPresses);
-    check('no key was pressed but the phone\'s Enter',
-          presses.length === 1 && presses[0].key === 'Enter' && presses[0].code === '', JSON.stringify(presses));
+    check('no key was pressed but the phone\'s Backspace and Enter',
+          presses.length === 2 && presses.every((p) => p.code === ''), JSON.stringify(presses));
     check('no script errors', errors.length === 0, errors.join('; '));
   } finally {
     await close();
