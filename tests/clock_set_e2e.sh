@@ -73,9 +73,7 @@ if [[ $where == window ]]; then
     SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"${1%.raw}.log" 2>&1 &
     program_pid=$!
     local window
-    window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible \
-      --name '^Vestrel Quadrin$' | head -1)
-    activate_window "$window" || true
+    if window=$(program_window "$program_pid"); then activate_window "$window" || true; fi
     wait_for "the title's key wait" title_waits
   }
   keys() { xdotool key --delay 150 "$@"; }

@@ -141,6 +141,23 @@ activate_window() {
   wait_until "$e2e_patience_s" e2e_window_active "$1"
 }
 
+# find_window SEARCH...: prints the first window that `xdotool search SEARCH...` finds, searching
+# again until one shows; 1 if none does within the patience. A search walks the tree of windows,
+# and a window destroyed meanwhile (a program or a terminal that has just ended) ends it with
+# BadWindow: such a search is only repeated.
+e2e_search_window() {
+  e2e_found_window=$(xdotool search "$@" 2>/dev/null | head -1) && [[ -n $e2e_found_window ]]
+}
+find_window() {
+  e2e_found_window=
+  wait_until "$e2e_patience_s" e2e_search_window "$@" && echo "$e2e_found_window"
+}
+
+# program_window PID: prints the id of the visible window "Vestrel Quadrin" of process PID once
+# it shows; 1 if it does not within the patience. Found by its process, not by its name alone:
+# the window of a program that has just ended can outlast it for a moment.
+program_window() { find_window --all --onlyvisible --pid "$1" --name '^Vestrel Quadrin$'; }
+
 # The colours on the X screen now, a line "COUNT RRGGBB" for each.
 x_colours() {
   import -window root -depth 8 -format %c histogram:info:- 2>/dev/null |

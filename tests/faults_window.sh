@@ -74,9 +74,8 @@ start() {
       program_pid=$!
       true <"$work/fifo" ;;
   esac
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --pid "$program_pid" \
-    2>/dev/null | head -1) || true
-  [[ -n $window ]] || { fail "$stage: no window appeared"; return 1; }
+  window=$(find_window --onlyvisible --pid "$program_pid") ||
+    { fail "$stage: no window appeared"; return 1; }
   activate_window "$window" || { fail "$stage: the window never had the focus"; return 1; }
 }
 

@@ -49,8 +49,7 @@ window=
 start_program() {
   "$program" "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
-    fail "no window appeared"
+  window=$(program_window "$program_pid") || fail "no window appeared"
   activate_window "$window" || fail "the window never had the focus"
 }
 

@@ -61,8 +61,7 @@ scenario() {
       ;;
   esac
   helpers+=($!)
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name "^$title\$" |
-    head -1) || fail "no $name window appeared"
+  window=$(find_window --onlyvisible --name "^$title\$") || fail "no $name window appeared"
   activate_window "$window" || fail "$name: the terminal window never took the focus"
 
   expect_screen() {

@@ -63,8 +63,7 @@ for size_and_scale in 1280x1024:1 1600x1200:2; do
   "$program" --window >"$work/program.log" 2>&1 &
   program_pid=$!
   helpers+=("$program_pid")
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
-    fail "$size: no window appeared"
+  window=$(program_window "$program_pid") || fail "$size: no window appeared"
   read -r x y width height left right top bottom <<<"$(settled_geometry "$window")"
   echo "$size: window ${width}x$height at ($x, $y), frame left $left right $right top $top bottom $bottom"
 
