@@ -78,13 +78,17 @@ e2e_descendants() {
     echo "$child"
   done
 }
+# kill-server leaves the server's socket behind in /tmp/tmux-UID, so it is removed here.
 end_tmux_server() {
-  local pane doomed=()
+  local pane doomed=() socket
+  socket=$(tmux -L "$1" display-message -p '#{socket_path}' 2>/dev/null) ||
+    socket=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$1
   for pane in $(tmux -L "$1" list-panes -a -F '#{pane_pid}' 2>/dev/null); do
     mapfile -t -O "${#doomed[@]}" doomed < <(e2e_descendants "$pane")
   done
   tmux -L "$1" kill-server 2>/dev/null || true
   ((${#doomed[@]} == 0)) || kill -KILL "${doomed[@]}" 2>/dev/null || true
+  if [[ -S $socket ]]; then rm -f "$socket"; fi
 }
 
 # new_tmux_socket PREFIX: sets e2e_socket to a tmux socket name not used before by this script.
