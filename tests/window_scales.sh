@@ -58,8 +58,7 @@ for case in "${cases[@]}"; do
 
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
-    fail "$name: no window appeared"
+  window=$(program_window "$program_pid") || fail "$name: no window appeared"
   activate_window "$window" || fail "$name: the window never had the focus"
   expect_screen title "$name"
   keys space 1 Return n n
