@@ -198,6 +198,23 @@ key_place find_in(const sequence_key (&table)[N], int tag) {
   return key_place::none;
 }
 
+// rxvt and the Linux console send Shift+F1 and Shift+F2 as F11 and F12, and Shift+F3 to Shift+F10
+// as the VT220's F13 to F20.
+constexpr sequence_key shifted_tilde_keys[] = {
+    {25, key_place::f3}, {26, key_place::f4}, {28, key_place::f5}, {29, key_place::f6},
+    {31, key_place::f7}, {32, key_place::f8}, {33, key_place::f9}, {34, key_place::f10},
+};
+
+// The key of ESC [ tag ~ (or rxvt's other finals), Shift added where the number carries it.
+void emit_tilde_key(int tag, modifiers held, std::vector<uint8_t>& codes) {
+  key_place place = find_in(tilde_keys, tag);
+  if (place == key_place::none) {
+    place = find_in(shifted_tilde_keys, tag);
+    held.shift = held.shift || place != key_place::none;
+  }
+  emit_key(place, held, codes);
+}
+
 // rxvt's cursor keys: Shift as ESC [ a to d, Ctrl as ESC O a to d.
 key_place rxvt_cursor_key(uint8_t final_byte) {
   if (final_byte < 'a' || final_byte > 'd') return key_place::none;
@@ -218,20 +235,20 @@ void emit_csi(std::string_view text, uint8_t final_byte, bool alt, std::vector<u
       if (p.value[0] == modify_other_keys_tag && p.count == 3) {
         emit_typed(static_cast<char32_t>(p.value[2]), held, codes);
       } else {
-        emit_key(find_in(tilde_keys, p.value[0]), held, codes);
+        emit_tilde_key(p.value[0], held, codes);
       }
       return;
     case 'u':
       emit_typed(static_cast<char32_t>(p.value[0]), held, codes);
       return;
     case rxvt_shift_final:
-      emit_key(find_in(tilde_keys, p.value[0]), {true, alt, false}, codes);
+      emit_tilde_key(p.value[0], {true, alt, false}, codes);
       return;
     case '^':
-      emit_key(find_in(tilde_keys, p.value[0]), {false, alt, true}, codes);
+      emit_tilde_key(p.value[0], {false, alt, true}, codes);
       return;
     case '@':
-      emit_key(find_in(tilde_keys, p.value[0]), {true, alt, true}, codes);
+      emit_tilde_key(p.value[0], {true, alt, true}, codes);
       return;
     case 'Z':
       held.shift = true;

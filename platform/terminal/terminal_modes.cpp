@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 namespace pc {
 
@@ -19,6 +20,11 @@ constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGI
 constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr size_t emergency_capacity = 256;
 constexpr size_t read_chunk = 256;
+
+constexpr std::string_view report_modified_keys = "\x1b[>4;2m";
+constexpr std::string_view default_key_reports = "\x1b[>4m";
+
+bool key_reports_wanted = false;
 
 int signal_pipe[2] = {-1, -1};
 struct sigaction previous_actions[NSIG] = {};
@@ -60,6 +66,15 @@ void restore_handler(int signal_number) {
   sigaction(signal_number, &previous_actions[signal_number], nullptr);
 }
 
+void write_bytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 bool capability(const char* name, std::string& out) {
@@ -87,6 +102,15 @@ void set_key_modes() {
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   def_prog_mode();
+}
+
+void ask_for_key_reports(const char* term) {
+  key_reports_wanted = term == nullptr || !std::string_view(term).starts_with("linux");
+  if (key_reports_wanted) write_bytes(report_modified_keys);
+}
+
+void give_back_key_reports() {
+  if (key_reports_wanted) write_bytes(default_key_reports);
 }
 
 int install_own_signal_handlers() {
@@ -124,6 +148,7 @@ void arm_emergency_restore(const termios& found_modes) {
   for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
     if (capability(name, part)) bytes += part;
   }
+  if (key_reports_wanted) bytes += default_key_reports;
   emergency_length = std::min(bytes.size(), emergency_capacity);
   std::memcpy(emergency_bytes, bytes.data(), emergency_length);
   emergency_modes = found_modes;
@@ -138,6 +163,7 @@ void restore_signal_handlers() {
 }
 
 void stop_as_suspended() {
+  give_back_key_reports();
   endwin();
   struct sigaction stop = {}, own = {};
   stop.sa_handler = SIG_DFL;
@@ -147,14 +173,13 @@ void stop_as_suspended() {
   // raise returns once the shell continues the program.
   // cppcheck-suppress unreachableCode
   sigaction(SIGTSTP, &own, nullptr);
+  if (key_reports_wanted) write_bytes(report_modified_keys);
 }
 
 void return_to_alternate_screen() {
   std::string alternate_screen;
-  if (capability("smcup", alternate_screen)) {
-    [[maybe_unused]] const ssize_t ignored =
-        write(STDOUT_FILENO, alternate_screen.data(), alternate_screen.size());
-  }
+  if (capability("smcup", alternate_screen)) write_bytes(alternate_screen);
+  if (key_reports_wanted) write_bytes(report_modified_keys);
 }
 
 }  // namespace pc

@@ -17,6 +17,13 @@ bool capability(const char* name, std::string& out);
 // modes become ncurses' program modes.
 void set_key_modes();
 
+// Asks the terminal to report keys with modifiers that it would otherwise send as another key's
+// bytes (xterm's modifyOtherKeys 2, which tmux also takes: Ctrl+3 is no longer ESC, nor Ctrl+I
+// Tab), and gives the setting back, also while the program is stopped. Terminals that do not
+// know the request ignore it; the Linux console, which cannot report keys so, is not asked.
+void ask_for_key_reports(const char* term);
+void give_back_key_reports();
+
 // Installs the handlers of the program's own signals; the end of their pipe to watch for their
 // bytes, or -1 when there is no pipe for them.
 int install_own_signal_handlers();
@@ -30,7 +37,7 @@ own_signals_seen take_own_signals();
 void drop_own_signals();
 
 // From now on a fatal signal writes the bytes that put the terminal back (attributes, cursor,
-// main screen) and the modes it was found in, before the process dies.
+// main screen, key reports) and the modes it was found in, before the process dies.
 void arm_emergency_restore(const termios& found_modes);
 
 // Undoes the handlers and the emergency restore, for when the terminal is given back.
@@ -40,7 +47,8 @@ void restore_signal_handlers();
 // returns when the process is continued.
 void stop_as_suspended();
 
-// After a stop that was not the program's own, the terminal may be back on its main screen.
+// After a stop that was not the program's own, the terminal may be back on its main screen, its
+// key reports reset.
 void return_to_alternate_screen();
 
 }  // namespace pc

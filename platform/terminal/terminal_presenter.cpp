@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -251,9 +252,13 @@ void read_keys(bool too_small_now, wait_report& report) {
   std::vector<uint8_t> codes;
   decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
   bool is_second_code = false;
+  const cc_t suspend_key = t.found_modes.c_cc[VSUSP];
   for (uint8_t code : codes) {
     if (too_small_now && code == key_ctrl_c && !is_second_code) {
       report.end = end_request::interrupted;
+    } else if (suspend_key != _POSIX_VDISABLE && code == suspend_key && !is_second_code) {
+      // The suspend key reported as a key (modifyOtherKeys) never reached the terminal's driver.
+      raise(SIGTSTP);
     } else {
       push_key(code);
       report.keys = true;
@@ -348,6 +353,7 @@ void give_back_terminal() {
   t.open = false;
   speaker_set(0);
   speaker_close();
+  give_back_key_reports();
   endwin();
   restore_signal_handlers();
   release_standard_error();
@@ -396,6 +402,7 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   set_key_modes();
+  ask_for_key_reports(name);
 
   t.own_signals_fd = install_own_signal_handlers();
   arm_emergency_restore(t.found_modes);
