@@ -67,9 +67,10 @@ size_t heap_in_use() {
 #endif
 }
 
-// What the world itself keeps growing: its recording of every tone.
+// What the world itself keeps growing: its recording of every tone and every state of the count.
 size_t heap_of_the_world() {
-  return scripted::tones().capacity() * sizeof(scripted::tone);
+  return scripted::tones().capacity() * sizeof(scripted::tone) +
+         scripted::runs().capacity() * sizeof(scripted::run_report);
 }
 
 long peak_rss_kb() {

@@ -6,6 +6,7 @@
 
 #include "machine.h"
 #include "presenter.h"
+#include "run_watch.h"
 #include "system.h"
 #include "waits.h"
 
@@ -96,6 +97,7 @@ taken_key take_key() {
   machine& m = the_machine();
   const taken_key key = {m.keys.front(), m.front_is_second_code};
   m.keys.pop_front();
+  note_key_read();
   m.front_is_second_code = key.code == key_two_code_lead && !key.second_code;
   return key;
 }

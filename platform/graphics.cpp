@@ -10,6 +10,7 @@
 
 #include "machine.h"
 #include "presenter.h"
+#include "run_watch.h"
 #include "stroke_font.h"
 #include "system.h"
 
@@ -62,11 +63,20 @@ settings current;
 bool graphics_open = false;
 bool pixels_drawn = true;
 
-// Keeps the machine's list of texts on the screen as outtextxy changes it.
+// A text drawn in the colour the background shows erases what was drawn there.
+bool shows_as_background(uint8_t color) {
+  const machine& m = the_machine();
+  const rgb drawn = shown_color(m, color);
+  const rgb background = shown_color(m, 0);
+  return drawn.r == background.r && drawn.g == background.g && drawn.b == background.b;
+}
+
+// Keeps the machine's list of texts on the screen as outtextxy changes it, and tells the run's
+// watch what was drawn.
 void note_text(int16_t x, int16_t y, const char* text) {
   machine& m = the_machine();
-  const rgb drawn = shown_color(m, current.color), background = shown_color(m, 0);
-  const bool erases = drawn.r == background.r && drawn.g == background.g && drawn.b == background.b;
+  const bool erases = shows_as_background(current.color);
+  note_text_drawn(text, !erases);
   const auto at = std::find_if(m.texts.begin(), m.texts.end(), [&](const shown_text& t) {
     return t.x == x && t.y == y && t.horizontal == current.horizontal &&
            t.vertical == current.vertical;
@@ -263,6 +273,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
   m.background_color = 0;
   m.texts.clear();
   m.mode = display_mode::graphics;
+  note_screen_cleared();
   mark_pixels_changed(0, 0, screen_width - 1, screen_height - 1);
 }
 
@@ -270,6 +281,7 @@ void closegraph() {
   require_graphics();
   graphics_open = false;
   the_machine().mode = display_mode::text;
+  note_screen_cleared();
   mark_text_changed();
 }
 

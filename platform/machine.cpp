@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "run_watch.h"
 #include "waits.h"
 
 namespace pc {
@@ -46,6 +47,7 @@ void reset_platform() {
   reset_machine();
   reset_graphics_settings();
   reset_system_state();
+  reset_run_watch();
 }
 
 void push_key(uint8_t code) {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "run_state.h"
+
 namespace pc {
 
 // Why the program is to end, as a presenter saw it during a wait.
@@ -65,6 +67,11 @@ struct presenter {
   // terminal as it was found. Never returns: a real presenter ends the process with std::exit;
   // the scripted world unwinds the program to scripted::run, which reports the code.
   void (*finish)(int code);
+
+  // The countdown's state changed (run_state.h). Called only at the moments the program waits or
+  // polls, just before present, so that a presenter tells of it together with the picture that
+  // shows it. A presenter with nothing to tell leaves it null.
+  void (*run_changed)(const run_state& run) = nullptr;
 };
 
 constexpr int64_t no_deadline = INT64_MAX;

@@ -6,6 +6,7 @@
 
 #include "machine.h"
 #include "presenter.h"
+#include "run_watch.h"
 #include "termination.h"
 #include "waits.h"
 
@@ -78,6 +79,7 @@ void end_if_asked(const wait_report& report) {
 // forward meanwhile neither stretches a click by the step nor cuts it short.
 void wait_for_ms(int64_t length_ms) {
   const presenter& p = current_presenter();
+  report_run_state();
   p.present();
   const int64_t end = p.steady_ms() + length_ms;
   while (p.steady_ms() < end) end_if_asked(p.wait_events(end, no_second));
@@ -86,6 +88,7 @@ void wait_for_ms(int64_t length_ms) {
 
 void wait_for_key() {
   const presenter& p = current_presenter();
+  report_run_state();
   p.present();
   while (the_machine().keys.empty()) end_if_asked(p.wait_events(no_deadline, no_second));
 }
@@ -94,6 +97,7 @@ void wait_for_key() {
 // poll sleeps until the first of them; every other pass only takes in what has arrived.
 void poll_for_key() {
   const presenter& p = current_presenter();
+  report_run_state();
   p.present();
   bool idle = false;
   const int64_t second = floor_seconds(p.now_ms());

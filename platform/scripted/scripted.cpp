@@ -31,6 +31,7 @@ struct world {
   int64_t end_us = 0;
   int64_t poll_step_us = us_per_ms;
   std::vector<tone> tones;
+  std::vector<run_report> runs;
   int bells = 0;
   int presents = 0;
   uint64_t shown_version = 0;
@@ -129,6 +130,10 @@ void speaker(uint16_t hz) {
   throw stop{ending::exit, code};
 }
 
+void run_changed(const pc::run_state& run) {
+  w.runs.push_back(run_report{w.elapsed_us / us_per_ms, run});
+}
+
 const pc::presenter scripted_presenter = {
     [] { return true; },
     present,
@@ -138,6 +143,7 @@ const pc::presenter scripted_presenter = {
     speaker,
     [] { ++w.bells; },
     finish,
+    run_changed,
 };
 
 void schedule(event e) {
@@ -159,11 +165,14 @@ void begin(int64_t calendar_seconds, int64_t start_ms_fraction) {
   // second (a fuzzer's) schedule and consume their events without allocating.
   std::vector<event> kept_events = std::move(w.events);
   std::vector<tone> kept_tones = std::move(w.tones);
+  std::vector<run_report> kept_runs = std::move(w.runs);
   kept_events.clear();
   kept_tones.clear();
+  kept_runs.clear();
   w = world{};
   w.events = std::move(kept_events);
   w.tones = std::move(kept_tones);
+  w.runs = std::move(kept_runs);
   w.start_us = calendar_seconds * us_per_second + start_ms_fraction * us_per_ms;
   pc::reset_platform();
   w.shown_version = pc::the_machine().picture_version;
@@ -222,6 +231,9 @@ const std::vector<tone>& tones() {
 }
 int bell_count() {
   return w.bells;
+}
+const std::vector<run_report>& runs() {
+  return w.runs;
 }
 int present_count() {
   return w.presents;

@@ -4,7 +4,8 @@
 // small step at each poll that does not wait, and can be set forward or back at scripted moments.
 // Keys are scheduled at virtual times and wait in the queue from their time on; a read with
 // nothing waiting moves the clock on to the next scheduled key. The speaker, the bell, every
-// picture a real presenter would show and the exit code are recorded. Its waits keep the
+// picture a real presenter would show, the countdown's states told and the exit code are
+// recorded. Its waits keep the
 // presenters' contract: a scripted clock move ends a wait as the system's word of a set clock
 // ends a real one, and a wait for a steady deadline lasts by the virtual time alone. A program
 // runs until it calls exit (the presenter's finish unwinds it to run()), until a read waits for
@@ -17,12 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "run_state.h"
+
 namespace scripted {
 
 struct tone {
   uint16_t hz;
   int64_t start_ms;   // virtual milliseconds since the script began
   int64_t length_ms;  // -1 while still sounding
+};
+
+// A state of the countdown as the platform told it to the presenter.
+struct run_report {
+  int64_t at_ms;  // virtual milliseconds since the script began
+  pc::run_state run;
 };
 
 enum class ending { exit, script_exhausted, time_limit };
@@ -56,6 +65,7 @@ int64_t elapsed_ms();   // virtual milliseconds since begin()
 int64_t calendar_ms();  // the calendar clock now
 const std::vector<tone>& tones();
 int bell_count();
+const std::vector<run_report>& runs();
 int present_count();
 
 std::string describe(const outcome& o);
