@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock_watch.h"
+#include "desktop_notification.h"
 #include "display_environment.h"
 #include "machine.h"
 #include "screen_drawing.h"
@@ -27,12 +28,12 @@
 #include "x11_errors.h"
 #include "x11_fullscreen.h"
 #include "x11_picture.h"
+#include "x11_title.h"
 
 namespace pc {
 
 namespace {
 
-constexpr char window_title[] = "Vestrel Quadrin";
 constexpr const char* display_drivers[] = {"x11", "wayland"};
 constexpr uint16_t bell_hz = 880;
 constexpr int64_t bell_length_ms = 120;
@@ -48,6 +49,7 @@ constexpr Uint32 frame_report_poll_ms = 10;
 constexpr int window_map_wait_ms = 2000;
 constexpr int64_t us_per_ms = 1000;
 constexpr int64_t us_per_second = 1'000'000;
+constexpr char time_up_summary[] = "Time is up";
 
 struct window_state {
   SDL_Window* window = nullptr;
@@ -70,6 +72,8 @@ struct window_state {
   bool has_sound = false;
   uint16_t program_hz = 0;  // what the program asked of the speaker
   int64_t bell_end_ms = 0;  // on the steady clock; 0 when no bell is sounding
+
+  run_phase phase = run_phase::none;  // of the countdown, as last told
 
   // SDL's own events for what the watcher thread sees: termination_event, then clock_set_event.
   Uint32 termination_event = 0;
@@ -375,6 +379,7 @@ void stop_watcher() {
 [[noreturn]] void sdl_finish(int code) {
   state.bell_end_ms = 0;
   if (state.has_sound) speaker_set(0);
+  notification_close();
   stop_watcher();
   if (state.x11_picture) x11_picture_close();
   state.x11_picture = false;
@@ -390,9 +395,28 @@ void stop_watcher() {
   std::exit(code);
 }
 
+// A person who has turned to other windows is called back at the end of a run: the window asks
+// the window manager for attention until it has the focus again, and a notification stays on
+// the desktop until the run is reset.
+void tell_time_up(const run_state& run) {
+  if ((SDL_GetWindowFlags(state.window) & SDL_WINDOW_INPUT_FOCUS) != 0) return;
+  SDL_FlashWindow(state.window, SDL_FLASH_UNTIL_FOCUSED);
+  notification_show(time_up_summary, std::string("Run ") + run.run_number + " has ended.");
+}
+
+// Called just before the picture that shows the change is sent, so that the title goes out in
+// the same burst of requests as the readout.
+void sdl_run_changed(const run_state& run) {
+  SDL_SetWindowTitle(state.window, run_title(run).c_str());
+  const bool was_up = state.phase == run_phase::timed_up;
+  state.phase = run.phase;
+  if (run.phase == run_phase::timed_up && !was_up) tell_time_up(run);
+  if (run.phase != run_phase::timed_up && was_up) notification_withdraw();
+}
+
 const presenter sdl = {
-    [] { return true; }, sdl_present, sdl_wait_events, system_now_ms,
-    system_steady_ms,    sdl_speaker, sdl_bell,        sdl_finish,
+    [] { return true; }, sdl_present, sdl_wait_events, system_now_ms,   system_steady_ms,
+    sdl_speaker,         sdl_bell,    sdl_finish,      sdl_run_changed,
 };
 
 bool init_display() {
@@ -470,8 +494,9 @@ const presenter* open_sdl_presenter(bool windowed) {
   const int scale = fit_to_desktop(assumed_frame).scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (!windowed) flags |= on_x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  state.window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  screen_width * scale, screen_height * scale, flags);
+  state.window =
+      SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
+                       SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);
   if (state.window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
@@ -496,6 +521,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
   }
+  if (on_x11) x11_ignore_property_changes(state.window);
   state.fullscreen = !windowed;
   state.wayland_pixels = !on_x11 && wayland_pixels_open(state.window);
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
