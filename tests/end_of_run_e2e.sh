@@ -58,8 +58,7 @@ wait_until "$e2e_patience_s" notifications_served || fail "dunst did not start"
 # Another window to turn to.
 xmessage -geometry +0+0 "another window" &
 helpers+=($!)
-other=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^xmessage$' | head -1) ||
-  fail "xmessage showed no window"
+other=$(find_window --onlyvisible --name '^xmessage$') || fail "xmessage showed no window"
 
 # The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit in a
 # window is not ours to report.
@@ -71,8 +70,7 @@ window=
 start_program() { # [environment...]
   env "$@" LD_PRELOAD="$shim" "$program" --window >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout "$e2e_patience_s" xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1) ||
-    fail "no window appeared"
+  window=$(program_window "$program_pid") || fail "no window appeared"
   activate_window "$window" || fail "the window never had the focus"
 }
 keys() { xdotool key --delay 100 "$@"; }
