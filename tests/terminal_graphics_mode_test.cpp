@@ -51,6 +51,25 @@ TEST(TerminalAnswers, AreReadOutOfWhatTheTerminalSends) {
   }
 }
 
+// The kitty keyboard protocol's flags, as kitty answers CSI ? u, before the attributes.
+TEST(TerminalAnswers, TellTheKittyKeyboard) {
+  struct keyboard_case {
+    std::string bytes;
+    bool kitty_keyboard;
+  };
+  const keyboard_case cases[] = {
+      {std::string("\x1b[?0u") + kitty_ok + size_800x600 + "\x1b[?62;22c", true},
+      {std::string(xterm_vt340), false},
+      {std::string(xterm_vt100) + "\x1b[?0u", false},
+  };
+  for (const keyboard_case& c : cases) {
+    pc::terminal_answers answers;
+    std::string others;
+    pc::parse_terminal_answers(c.bytes, answers, others);
+    EXPECT_EQ(answers.kitty_keyboard, c.kitty_keyboard) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(TerminalGraphicsMode, ComesFromTheAnswersUnlessAskedForByName) {
   const auto answers = [](bool kitty, std::vector<int> attributes, int width) {
     pc::terminal_answers a;
@@ -94,7 +113,8 @@ TEST(TerminalGraphicsMode, ComesFromTheAnswersUnlessAskedForByName) {
   }
 }
 
-// No APC string reaches a multiplexer, which would take it as the pane's title.
+// No APC string reaches a multiplexer, which would take it as the pane's title, nor the kitty
+// keyboard query, which it does not know.
 TEST(TerminalQuery, HoldsNoKittyQueryInsideAMultiplexer) {
   struct place_case {
     const char *tmux, *sty, *term;
@@ -114,6 +134,7 @@ TEST(TerminalQuery, HoldsNoKittyQueryInsideAMultiplexer) {
     EXPECT_EQ(multiplexed, c.multiplexed) << (c.term != nullptr ? c.term : "no TERM");
     const std::string_view query = pc::terminal_query(multiplexed);
     EXPECT_EQ(query.find("\x1b_"), multiplexed ? std::string_view::npos : 0U);
+    EXPECT_EQ(query.find("\x1b[?u") != std::string_view::npos, !multiplexed);
     EXPECT_TRUE(query.ends_with("\x1b[14t\x1b[c"));
   }
 }

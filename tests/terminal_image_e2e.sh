@@ -3,8 +3,8 @@
 # sixel images, then Debian's kitty, which draws kitty images, on an Xvfb screen with openbox; the
 # real program inside each with no display of its own, so that it takes the terminal; keys typed
 # by xdotool. The terminal window's pixels must show the scripted world's picture for the same
-# keys, at a whole scale, on the title and the countdown screens; in xterm Ctrl+3 on the countdown
-# screen changes nothing; ESC then ends the program with exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
+# keys, at a whole scale, on the title and the countdown screens; Ctrl+3 on the countdown screen
+# changes nothing; ESC then ends the program with exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
 # shellcheck source=tests/e2e_lib.sh
@@ -74,10 +74,10 @@ scenario() {
   expect_screen title_complete
   keys space 1 Return n n space
   expect_screen counting
-  # xterm sends ESC for Ctrl+3 unless asked to report modified keys, which the program does: the
-  # run goes on as if nothing was typed, and the two keys after it stop and reset it.
-  if [[ $name == xterm ]]; then keys ctrl+3; fi
-  keys x x
+  # xterm sends ESC for Ctrl+3 unless asked to report modified keys, and kitty unless its keyboard
+  # protocol is pushed; the program asks each: the run goes on as if nothing was typed, and the
+  # two keys after it stop and reset it.
+  keys ctrl+3 x x
   expect_screen again
   keys Escape
   wait_until "$e2e_patience_s" test -s "$work/exit"

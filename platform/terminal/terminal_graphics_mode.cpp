@@ -58,6 +58,10 @@ size_t read_answer(std::string_view bytes, size_t at, terminal_answers& answers)
   if (end >= bytes.size()) return cut_short;
   const std::string_view parameters = bytes.substr(at + 2, end - at - 2);
   const char final_byte = bytes[end];
+  if (final_byte == 'u' && parameters.starts_with('?')) {
+    if (!answers.attributes_seen) answers.kitty_keyboard = true;
+    return end + 1 - at;
+  }
   if (final_byte == 'c' && parameters.starts_with('?')) {
     std::vector<int> numbers = numbers_of(parameters.substr(1));
     answers.attributes.assign(numbers.begin() + 1, numbers.end());
@@ -84,9 +88,10 @@ bool inside_multiplexer(const char* tmux, const char* sty, const char* term) {
 }
 
 std::string_view terminal_query(bool multiplexed) {
-  constexpr std::string_view query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
-  constexpr size_t kitty_part = query.find("\x1b[14t");
-  return multiplexed ? query.substr(kitty_part) : query;
+  constexpr std::string_view query =
+      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?u\x1b[14t\x1b[c";
+  constexpr size_t multiplexer_part = query.find("\x1b[14t");
+  return multiplexed ? query.substr(multiplexer_part) : query;
 }
 
 bool parse_terminal_answers(std::string_view bytes, terminal_answers& answers,

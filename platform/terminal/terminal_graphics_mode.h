@@ -21,9 +21,10 @@ namespace pc {
 enum class graphics_mode { cells, sixel, kitty };
 
 struct terminal_answers {
-  bool attributes_seen = false;           // the primary device attributes came back
-  std::vector<int> attributes;            // their numbers after the class
-  bool kitty_images = false;              // the kitty query was answered OK before the attributes
+  bool attributes_seen = false;  // the primary device attributes came back
+  std::vector<int> attributes;   // their numbers after the class
+  bool kitty_images = false;     // the kitty query was answered OK before the attributes
+  bool kitty_keyboard = false;   // the kitty keyboard protocol's flags came before the attributes
   int pixel_width = 0, pixel_height = 0;  // the text area's size in pixels; 0 when unknown
 };
 
@@ -31,8 +32,9 @@ struct terminal_answers {
 // terminal type of tmux or screen (inside one reached over SSH, where neither variable is).
 bool inside_multiplexer(const char* tmux, const char* sty, const char* term);
 
-// The query written to the terminal: the kitty graphics query (outside a multiplexer), CSI 14 t,
-// then the primary device attributes, which every terminal answers and answers last.
+// The query written to the terminal: the kitty graphics query and the kitty keyboard protocol's
+// CSI ? u (outside a multiplexer), CSI 14 t, then the primary device attributes, which every
+// terminal answers and answers last.
 std::string_view terminal_query(bool multiplexed);
 
 // Reads the terminal's answers out of bytes received after terminal_query. Returns true once the

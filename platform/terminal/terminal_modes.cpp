@@ -23,8 +23,12 @@ constexpr size_t read_chunk = 256;
 
 constexpr std::string_view report_modified_keys = "\x1b[>4;2m";
 constexpr std::string_view default_key_reports = "\x1b[>4m";
+// The kitty keyboard protocol's flags pushed (1: keys told apart by reports) and popped.
+constexpr std::string_view push_kitty_keys = "\x1b[>1u";
+constexpr std::string_view pop_kitty_keys = "\x1b[<u";
 
 bool key_reports_wanted = false;
+bool kitty_keys_wanted = false;
 
 int signal_pipe[2] = {-1, -1};
 struct sigaction previous_actions[NSIG] = {};
@@ -75,6 +79,20 @@ void write_bytes(std::string_view bytes) {
   }
 }
 
+std::string key_reports_request() {
+  std::string bytes;
+  if (key_reports_wanted) bytes += report_modified_keys;
+  if (kitty_keys_wanted) bytes += push_kitty_keys;
+  return bytes;
+}
+
+std::string key_reports_default() {
+  std::string bytes;
+  if (kitty_keys_wanted) bytes += pop_kitty_keys;
+  if (key_reports_wanted) bytes += default_key_reports;
+  return bytes;
+}
+
 }  // namespace
 
 bool capability(const char* name, std::string& out) {
@@ -86,6 +104,24 @@ bool capability(const char* name, std::string& out) {
   out = s;
   return true;
 }
+
+namespace {
+
+// The bytes a fatal signal writes, made again whenever what they must undo changes; the handler
+// is kept from them meanwhile.
+void set_emergency_bytes() {
+  emergency_armed = 0;
+  std::string bytes, part;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    if (capability(name, part)) bytes += part;
+  }
+  bytes += key_reports_default();
+  emergency_length = std::min(bytes.size(), emergency_capacity);
+  std::memcpy(emergency_bytes, bytes.data(), emergency_length);
+  emergency_armed = 1;
+}
+
+}  // namespace
 
 void set_key_modes() {
   termios modes{};
@@ -106,11 +142,18 @@ void set_key_modes() {
 
 void ask_for_key_reports(const char* term) {
   key_reports_wanted = term == nullptr || !std::string_view(term).starts_with("linux");
-  if (key_reports_wanted) write_bytes(report_modified_keys);
+  kitty_keys_wanted = false;
+  write_bytes(key_reports_request());
+}
+
+void use_kitty_keyboard() {
+  kitty_keys_wanted = true;
+  write_bytes(push_kitty_keys);
+  set_emergency_bytes();
 }
 
 void give_back_key_reports() {
-  if (key_reports_wanted) write_bytes(default_key_reports);
+  write_bytes(key_reports_default());
 }
 
 int install_own_signal_handlers() {
@@ -144,15 +187,8 @@ void drop_own_signals() {
 }
 
 void arm_emergency_restore(const termios& found_modes) {
-  std::string bytes, part;
-  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
-    if (capability(name, part)) bytes += part;
-  }
-  if (key_reports_wanted) bytes += default_key_reports;
-  emergency_length = std::min(bytes.size(), emergency_capacity);
-  std::memcpy(emergency_bytes, bytes.data(), emergency_length);
   emergency_modes = found_modes;
-  emergency_armed = 1;
+  set_emergency_bytes();
   for (int s : fatal_signals) install_handler(s, on_fatal_signal);
 }
 
@@ -173,13 +209,13 @@ void stop_as_suspended() {
   // raise returns once the shell continues the program.
   // cppcheck-suppress unreachableCode
   sigaction(SIGTSTP, &own, nullptr);
-  if (key_reports_wanted) write_bytes(report_modified_keys);
+  write_bytes(key_reports_request());
 }
 
 void return_to_alternate_screen() {
   std::string alternate_screen;
   if (capability("smcup", alternate_screen)) write_bytes(alternate_screen);
-  if (key_reports_wanted) write_bytes(report_modified_keys);
+  write_bytes(key_reports_request());
 }
 
 }  // namespace pc

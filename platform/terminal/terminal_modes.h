@@ -22,6 +22,9 @@ void set_key_modes();
 // Tab), and gives the setting back, also while the program is stopped. Terminals that do not
 // know the request ignore it; the Linux console, which cannot report keys so, is not asked.
 void ask_for_key_reports(const char* term);
+// For a terminal that answered the kitty keyboard protocol's query: its flag 1 pushed, so that
+// ESC and Ctrl with any key come as reports (CSI u), and popped with the rest.
+void use_kitty_keyboard();
 void give_back_key_reports();
 
 // Installs the handlers of the program's own signals; the end of their pipe to watch for their

@@ -171,6 +171,7 @@ void ask_for_graphics(graphics_request request) {
   const terminal_answers answers =
       ask_terminal(STDIN_FILENO, STDOUT_FILENO, answer_wait_ms, multiplexed, typed);
   t.graphics = choose_graphics_mode(request, answers, multiplexed);
+  if (answers.kitty_keyboard) use_kitty_keyboard();
   t.images.mode = t.graphics;
   const bool told = answers.pixel_width > 0 && answers.pixel_height > 0 && COLS > 0 && LINES > 0;
   t.answered_cell_width = told ? answers.pixel_width / COLS : assumed_cell_width;
