@@ -66,7 +66,7 @@ start() {
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
     tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
     "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
-     SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 $program 2>$work/stderr; \
+     ulimit -c 0; SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 $program 2>$work/stderr; \
      echo \$? > $work/exit; stty -g > $work/after; exec cat >/dev/null'"
 }
 
@@ -183,6 +183,46 @@ for stage in "${stages[@]}"; do
     pass "$stage: the program ends when its terminal hangs up"
   fi
 done
+
+# Every other signal whose default action ends a process ends the program by that signal, the
+# terminal put back first: the faults too when sent with kill, which do not come back by
+# themselves as a fault of the program's own would.
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR SYS TRAP STKFLT IO PIPE QUIT ABRT \
+  RTMIN RTMIN+5 RTMAX SEGV BUS FPE ILL; do
+  reach counting || continue
+  kill -s "$signal" "$(program_pid)"
+  if expect_end $((128 + $(kill -l "$signal"))) "SIG$signal"; then
+    expect_terminal_restored || true
+  fi
+done
+
+# A terminal that stops taking output (Scroll Lock on the Linux console; here the pane's output
+# stopped as a START/STOP key would) holds the program in its next write. SIGTERM then ends it at
+# once, with the terminal's modes put back, though the bytes that would restore the screen cannot
+# be written.
+flow() {
+  python3 -c 'import os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+termios.tcflow(fd, termios.TCOOFF if sys.argv[2] == "off" else termios.TCOON)' "$(pane '#{pane_tty}')" "$1"
+}
+writing() { [[ $(cut -d' ' -f1,2 "/proc/$1/syscall" 2>/dev/null) == "1 0x1" ]]; }
+stage=counting
+if reach counting; then
+  pid=$(program_pid)
+  flow off
+  if wait_for "the program to block in a write" writing "$pid"; then
+    pass "counting: the program waits in a write to the stopped terminal"
+    kill -TERM "$pid"
+    if expect_end 143 "SIGTERM while blocked in a write"; then
+      if cmp -s "$work/before" "$work/after"; then
+        pass "counting: the terminal's modes are as they were"
+      else
+        fail "counting: terminal modes changed"
+      fi
+    fi
+  fi
+  flow on
+fi
 
 # While the terminal is too small, the program still ends at a signal.
 for stage in counting minutes; do

@@ -477,11 +477,19 @@ void fit_window_to_desktop() {
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A display server that goes away is reported by the display library, with its message; a
-  // write to its closed socket must not end the program first, silently, by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+  // write to its closed socket must not end the program first, silently, by SIGPIPE. Without a
+  // display the signal goes back to what the terminal presenter expects.
+  struct sigaction pipe_action = {};
+  pipe_action.sa_handler = SIG_IGN;
+  sigemptyset(&pipe_action.sa_mask);
+  struct sigaction pipe_before = {};
+  sigaction(SIGPIPE, &pipe_action, &pipe_before);
   x11_ignore_stale_wakeups();
   name_users_session_bus();
-  if (!init_display()) return nullptr;
+  if (!init_display()) {
+    sigaction(SIGPIPE, &pipe_before, nullptr);
+    return nullptr;
+  }
   // On X11 the server's own scaling (x11_picture), or failing that the window's own framebuffer
   // (shared memory), is far cheaper than a renderer: no GL threads, a wake-up only when the
   // picture changes.

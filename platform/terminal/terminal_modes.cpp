@@ -12,11 +12,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "termination.h"
+
 namespace pc {
 
 namespace {
 
-constexpr int fatal_signals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int own_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr size_t emergency_capacity = 256;
 constexpr size_t read_chunk = 256;
@@ -46,16 +47,21 @@ void on_own_signal(int signal_number) {
   errno = saved_errno;
 }
 
-void on_fatal_signal(int signal_number) {
-  if (emergency_armed) {
+// Run from a signal handler as the process ends. A terminal that no longer reads is not waited
+// for: what it does not take at once is thrown away with the picture output still queued, and
+// the modes go back whatever was written.
+void restore_terminal_now() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  const auto length = static_cast<ssize_t>(emergency_length);
+  if (emergency_armed && write(STDOUT_FILENO, emergency_bytes, emergency_length) != length) {
+    tcflush(STDOUT_FILENO, TCOFLUSH);
     [[maybe_unused]] const ssize_t ignored =
         write(STDOUT_FILENO, emergency_bytes, emergency_length);
-    tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
-    emergency_armed = 0;
   }
-  sigaction(signal_number, &previous_actions[signal_number], nullptr);
-  // A fault comes back by itself when the handler returns; the others must be raised again.
-  if (signal_number == SIGQUIT || signal_number == SIGABRT) raise(signal_number);
+  emergency_armed = 0;
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
 }
 
 void install_handler(int signal_number, void (*handler)(int)) {
@@ -189,13 +195,16 @@ void drop_own_signals() {
 void arm_emergency_restore(const termios& found_modes) {
   emergency_modes = found_modes;
   set_emergency_bytes();
-  for (int s : fatal_signals) install_handler(s, on_fatal_signal);
+  set_emergency_restore(restore_terminal_now);
+}
+
+void restore_now() {
+  restore_terminal_now();
 }
 
 void restore_signal_handlers() {
-  emergency_armed = 0;
+  set_emergency_restore(nullptr);
   for (int s : own_signals) restore_handler(s);
-  for (int s : fatal_signals) restore_handler(s);
 }
 
 void stop_as_suspended() {

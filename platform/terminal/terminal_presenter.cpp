@@ -2,6 +2,7 @@
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <poll.h>
@@ -51,6 +52,8 @@ constexpr const char* cells_variable = "VQ_TERMINAL_CELLS";
 constexpr int answer_wait_ms = 1000;
 // The cell size assumed for images the user asked for when the terminal tells no pixel size.
 constexpr int assumed_cell_width = 8, assumed_cell_height = 16;
+// How long the end waits for a terminal to take output before it gives up on writing to it.
+constexpr int last_output_wait_ms = 500;
 
 struct terminal {
   bool open = false;
@@ -97,6 +100,23 @@ int64_t clock_ns(clockid_t clock) {
 int64_t monotonic_ms() {
   return clock_ns(CLOCK_MONOTONIC) / ns_per_ms;
 }
+
+// Around every write to the terminal, which blocks for as long as the terminal does not read (a
+// full pty, Scroll Lock): a termination signal meanwhile ends the program at once.
+class terminal_output {
+ public:
+  terminal_output() : going_(begin_blocking_output()) {}
+  ~terminal_output() {
+    if (going_) end_blocking_output();
+  }
+  terminal_output(const terminal_output&) = delete;
+  terminal_output& operator=(const terminal_output&) = delete;
+  // False when the program is about to end anyway.
+  explicit operator bool() const { return going_; }
+
+ private:
+  bool going_;
+};
 
 int64_t floor_div(int64_t a, int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -187,6 +207,8 @@ bool too_small() {
 
 void present() {
   if (!t.open) return;
+  const terminal_output output;
+  if (!output) return;
   const machine& m = the_machine();
   const bool held = too_small();
   const int cursor_row = cursor_row_of(m);
@@ -221,6 +243,7 @@ void present() {
 }
 
 void handle_own_signals() {
+  const terminal_output output;
   const own_signals_seen seen = take_own_signals();
   if (seen.suspend) {
     speaker_set(0);
@@ -339,25 +362,43 @@ void speaker(uint16_t hz) {
   if (t.audio) speaker_set(hz);
   if ((!t.audio || t.remote) && hz != 0 && t.speaker_hz == 0 &&
       now - t.silent_since_ms >= cue_gap_ms) {
-    beep();
+    if (const terminal_output output; output) beep();
   }
   if (hz == 0 && t.speaker_hz != 0) t.silent_since_ms = now;
   t.speaker_hz = hz;
 }
 
 void bell() {
-  if (t.open) beep();
+  if (!t.open) return;
+  if (const terminal_output output; output) beep();
 }
 
+bool takes_output_soon() {
+  pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, last_output_wait_ms) > 0 && (out.revents & POLLOUT) != 0;
+}
+
+// A terminal that does not read is not waited for: it gets the restore that does not block, and
+// what ncurses would still write goes nowhere; the errors held back meanwhile stay unwritten.
 void give_back_terminal() {
   if (!t.open) return;
   t.open = false;
   speaker_set(0);
   speaker_close();
-  give_back_key_reports();
+  const bool reading = takes_output_soon();
+  if (reading) {
+    give_back_key_reports();
+  } else {
+    restore_now();
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDOUT_FILENO);
+      close(nowhere);
+    }
+  }
   endwin();
   restore_signal_handlers();
-  release_standard_error();
+  if (reading) release_standard_error();
 }
 
 [[noreturn]] void finish(int code) {
