@@ -1,9 +1,12 @@
 // The executable: the command line a Linux program is expected to take, the choice of presenter
 // (a window where there is a display, else the terminal), then the program itself.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "presenter.h"
 #include "program.h"
@@ -64,6 +67,26 @@ constexpr char licence_text[] =
     "The Hershey, Spleen and Terminus fonts built into it keep their own terms;\n"
     "all the licences are in " VQ_DOC_DIR "/copyright.\n";
 
+// A standard descriptor closed at start would be the next file opened: the display's socket
+// taking a sound library's warnings, or the termination pipe. They are kept on /dev/null.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// Help and version text that could not be written is an error, as for any other output.
+int answered(const char* what) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: cannot write the %s: %s\n", program_name, what, std::strerror(errno));
+  return 1;
+}
+
 pc::screen_facts screen_facts_now() {
   return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), isatty(STDIN_FILENO) == 1,
           isatty(STDOUT_FILENO) == 1, std::getenv("TERM")};
@@ -81,14 +104,15 @@ pc::graphics_request terminal_graphics(const pc::command_line& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   const pc::command_line line = pc::read_command_line(argc, argv);
   switch (line.request) {
     case pc::start_request::help:
       std::fputs(help_text, stdout);
-      return 0;
+      return answered("help");
     case pc::start_request::version:
       std::printf("%s %s\n%s", program_name, VQ_VERSION, licence_text);
-      return 0;
+      return answered("version");
     case pc::start_request::refused:
       std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program_name,
                    line.complaint.c_str(), program_name);

@@ -53,6 +53,19 @@ for option in --version -V; do
   fi
 done
 
+# Text that cannot be written is a failure, said on standard error.
+for option in --help --version; do
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 "$program" "$option" \
+    </dev/null >/dev/full 2>"$work/err" || code=$?
+  err=$(cat "$work/err")
+  if [[ $code == 1 && $err == "vestrel-quadrin: cannot write the ${option#--}: No space left"* ]]; then
+    pass "$option to a full device: exit code 1 and '$err'"
+  else
+    fail "$option to a full device: exit code $code, stderr '$err'"
+  fi
+done
+
 # Each refused line, and the first line of what is said about it.
 refusals=(
   "--bogus|vestrel-quadrin: unrecognized option '--bogus'"

@@ -2,9 +2,10 @@
 # Faults of the machine around the real program in a window (Xvfb with openbox, keys by
 # xdotool): the window closed and SIGTERM at each stage of a use; no audio device; the audio
 # device lost while running; standard output closed or a pipe; the display lost (the X server
-# killed) while counting and while prompting. Each ends the program promptly with its exit code
-# (or a message, when the display is gone), or leaves it running as before. Skipped (77) only
-# where Xvfb cannot run.
+# killed) while counting and while prompting; standard descriptors closed at start; the window
+# destroyed by another client; no window manager at all. Each ends the program promptly with its
+# exit code (or a message, when the display is gone), or leaves it running as before. Skipped (77)
+# only where Xvfb cannot run.
 # The display-loss part also meets a window manager that never maps the window.
 #   faults_window.sh <vestrel-quadrin binary> <work directory> [display-loss | no-display-loss]
 #                    [deaf window manager binary]
@@ -60,13 +61,18 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
 window=
-# start [how standard output goes: file, closed or pipe]
+# start [how the standard descriptors go: file, closed (output), pipe (output), all-closed,
+#        output-and-errors-closed]
 start() {
   rm -f "$work/exit"
   case ${1:-file} in
     file) "$program" >"$work/stdout" 2>"$work/stderr" &
       program_pid=$! ;;
     closed) "$program" >&- 2>"$work/stderr" &
+      program_pid=$! ;;
+    all-closed) "$program" <&- >&- 2>&- &
+      program_pid=$! ;;
+    output-and-errors-closed) "$program" >&- 2>&- &
       program_pid=$! ;;
     pipe)
       mkfifo "$work/fifo" 2>/dev/null || true
@@ -226,6 +232,28 @@ if [[ $part != display-loss ]]; then
   whole_use "standard output a pipe with no reader" pipe
 fi
 
+# Started with its standard descriptors closed, the program still shows its window, and SIGTERM
+# ends it at once: nothing it opens takes the place of a standard descriptor (the display's
+# socket taking a library's warnings, the termination pipe filling).
+if [[ $part != display-loss ]]; then
+  for closed in all-closed output-and-errors-closed; do
+    stage="descriptors $closed"
+    start "$closed" || continue
+    expect_shown title_waits || { give_up; continue; }
+    kill -TERM "$program_pid"
+    expect_end 143 "SIGTERM" 3 || true
+  done
+fi
+
+# The window destroyed by another client ends the program as closing it does.
+if [[ $part != display-loss ]]; then
+  for stage in title-waits counting; do
+    reach "$stage" || continue
+    xdotool windowclose "$window"
+    expect_end 2 "the window destroyed by another client" || true
+  done
+fi
+
 # The X server killed under the program: it must end with a message, not hang.
 loss_stages=(counting minutes)
 [[ $part == no-display-loss ]] && loss_stages=()
@@ -260,6 +288,23 @@ if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
     expect_end 143 "SIGTERM" 3 || true
   else
     fail "$stage: no window was made"
+  fi
+fi
+
+# No window manager at all: full-screen, the program lays its window over the whole screen
+# itself, and the title screen shows whole, its red "PRESS A KEY" at the bottom included.
+if [[ $part != display-loss ]]; then
+  stage="no window manager"
+  stop_display
+  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  "$program" >"$work/stdout" 2>"$work/stderr" &
+  program_pid=$!
+  if expect_shown title_waits; then
+    pass "$stage: the title screen shows whole"
+    kill -TERM "$program_pid"
+    expect_end 143 "SIGTERM" || true
+  else
+    give_up
   fi
 fi
 

@@ -63,6 +63,9 @@ struct window_state {
   bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
   bool borders_by_x11 = false;     // the bars around the picture are the X server's to paint
   bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
+  // With no window manager on X11 the window is laid over the whole screen by the program itself:
+  // SDL's full-screen there believes in a size the window never gets.
+  bool fullscreen_by_hand = false;
 
   shown_screen shown;  // what the window shows now
 
@@ -221,8 +224,25 @@ void end_bell_if_due(int64_t now) {
   speaker_set(state.program_hz);
 }
 
+window_fit fit_to_desktop(const window_frame& frame);
+
+void lay_over_screen(bool fullscreen) {
+  SDL_Rect bounds = {};
+  if (fullscreen &&
+      SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(state.window), 0), &bounds) == 0) {
+    SDL_SetWindowPosition(state.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(state.window, bounds.w, bounds.h);
+    return;
+  }
+  const window_fit fit = fit_to_desktop({});
+  SDL_SetWindowSize(state.window, fit.width, fit.height);
+  SDL_SetWindowPosition(state.window, fit.x, fit.y);
+}
+
 void set_fullscreen(bool fullscreen) {
-  if (state.fullscreen_by_x11) {
+  if (state.fullscreen_by_hand) {
+    lay_over_screen(fullscreen);
+  } else if (state.fullscreen_by_x11) {
     x11_set_fullscreen(state.window, fullscreen);
   } else {
     SDL_SetWindowFullscreen(state.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -246,6 +266,7 @@ void handle(const SDL_Event& event, wait_report& report) {
     report.clock_set = true;
     return;
   }
+  x11_note_event(event);
   switch (event.type) {
     case SDL_QUIT:
       report.end = end_request::window_closed;
@@ -297,6 +318,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
     const int64_t now = system_steady_ms();
     end_bell_if_due(now);
     show_then_open_speaker(now);
+    if (x11_window_destroyed()) report.end = end_request::window_closed;
     if (termination_signal() != 0) report.end = end_request::terminated;
     const int64_t calendar_us = system_now_us();
     const bool new_second = by_second && floor_div(calendar_us, us_per_second) != calendar_second;
@@ -510,6 +532,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
+  if (on_x11) x11_watch_window(state.window);
   state.borders_by_x11 = on_x11 && x11_borders_open(state.window);
   // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
   state.x11_picture = state.borders_by_x11 &&
@@ -521,7 +544,8 @@ const presenter* open_sdl_presenter(bool windowed) {
     if (state.fullscreen_by_x11) {
       x11_show_marked(state.window, window_map_wait_ms, termination_wake_fd());
     } else {
-      SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      state.fullscreen_by_hand = true;
+      lay_over_screen(true);
       SDL_ShowWindow(state.window);
     }
     // The window manager's size is waiting: taken in now, the first picture is drawn at it. The

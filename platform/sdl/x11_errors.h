@@ -5,7 +5,13 @@
 // ignored, as are errors about one resource that the server may free on its own (the picture of
 // a window that another client can destroy); every other error goes to the handler installed
 // before.
+//
+// The program's window destroyed by another client (xdotool windowclose, a killed session) is
+// one such case: the requests SDL still makes of it are refused, and the loss is told instead, so
+// that it ends the program as a closed window does.
 #pragma once
+
+#include <SDL.h>
 
 namespace pc {
 
@@ -16,5 +22,15 @@ void x11_ignore_stale_wakeups();
 
 // Errors about this resource are ignored from now on; 0 names none.
 void x11_ignore_errors_of(unsigned long resource);
+
+// Watches the program's window for its destruction by another client: from now on refusals that
+// name it are ignored, and SDL passes on the display's own events for x11_note_event.
+void x11_watch_window(SDL_Window* window);
+
+// Looks at one of SDL's events for the watched window's destruction.
+void x11_note_event(const SDL_Event& event);
+
+// Whether the watched window is gone.
+bool x11_window_destroyed();
 
 }  // namespace pc
