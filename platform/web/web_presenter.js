@@ -126,16 +126,24 @@ mergeInto(LibraryManager.library, {
       VQ.wakeUp();
     },
 
-    // Puts text's lines ('\n' after each) into element, a div each.
+    // Puts text's lines ('\n' after each) into element, a div each. Only the lines that changed
+    // are touched: while a run counts, that is the readout alone, once a second.
     showLines: function(element, text) {
-      const doc = element.ownerDocument;
       const lines = text.split('\n');
       lines.pop();
-      element.replaceChildren(...lines.map((line) => {
-        const div = doc.createElement('div');
-        div.textContent = line;
-        return div;
-      }));
+      while (element.children.length > lines.length) element.lastChild.remove();
+      lines.forEach((line, i) => {
+        let div = element.children[i];
+        if (!div) div = element.appendChild(element.ownerDocument.createElement('div'));
+        if (div.textContent !== line) div.textContent = line;
+      });
+    },
+
+    // Has the live region say text's lines, in new elements, so that a screen reader says them
+    // even when they are the words it said last.
+    say: function(text) {
+      VQ.said.replaceChildren();
+      VQ.showLines(VQ.said, text);
     },
 
     clearTyping: function() {
@@ -224,7 +232,7 @@ mergeInto(LibraryManager.library, {
       VQ.typing.hidden = true;
       VQ.clearTyping();
       VQ.showLines(VQ.screenText, '');
-      VQ.showLines(VQ.said, '');
+      VQ.say('');
       if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
     },
   },
@@ -354,7 +362,7 @@ mergeInto(LibraryManager.library, {
   vq_web_read: function(whole, to_say) {
     VQ.showLines(VQ.screenText, UTF8ToString(whole));
     const said = UTF8ToString(to_say);
-    if (said) VQ.showLines(VQ.said, said);
+    if (said) VQ.say(said);
   },
 
   // Lets the browser run until a key press, a change the picture must follow, or timeout_ms
