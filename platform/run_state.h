@@ -27,6 +27,10 @@ struct run_state {
   bool operator==(const run_state&) const = default;
 };
 
+// What a notification of a run's end says: "Time is up", and "Run 001 has ended.".
+constexpr char time_up_summary[] = "Time is up";
+std::string run_ended_text(const run_state& run);
+
 // The title that tells the state: "Vestrel Quadrin" with no run, "00:24:59 - Vestrel Quadrin"
 // while counting, "Stopped at 00:24:59 - Vestrel Quadrin", "Time is up - Vestrel Quadrin".
 std::string run_title(const run_state& run);

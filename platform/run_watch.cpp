@@ -123,11 +123,15 @@ std::string run_title(const run_state& run) {
     case run_phase::stopped:
       return std::string("Stopped at ") + run.time_left + " - " + program_name;
     case run_phase::timed_up:
-      return std::string("Time is up - ") + program_name;
+      return std::string(time_up_summary) + " - " + program_name;
     case run_phase::none:
       break;
   }
   return program_name;
+}
+
+std::string run_ended_text(const run_state& run) {
+  return std::string("Run ") + run.run_number + " has ended.";
 }
 
 }  // namespace pc

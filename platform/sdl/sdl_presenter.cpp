@@ -49,7 +49,6 @@ constexpr Uint32 frame_report_poll_ms = 10;
 constexpr int window_map_wait_ms = 2000;
 constexpr int64_t us_per_ms = 1000;
 constexpr int64_t us_per_second = 1'000'000;
-constexpr char time_up_summary[] = "Time is up";
 
 struct window_state {
   SDL_Window* window = nullptr;
@@ -423,7 +422,7 @@ void stop_watcher() {
 void tell_time_up(const run_state& run) {
   if ((SDL_GetWindowFlags(state.window) & SDL_WINDOW_INPUT_FOCUS) != 0) return;
   SDL_FlashWindow(state.window, SDL_FLASH_UNTIL_FOCUSED);
-  notification_show(time_up_summary, std::string("Run ") + run.run_number + " has ended.");
+  notification_show(time_up_summary, run_ended_text(run));
 }
 
 // Called just before the picture that shows the change is sent, so that the title goes out in

@@ -20,6 +20,8 @@ void vq_web_wait(int timeout_ms);
 void vq_web_tone(int hz);
 void vq_web_bell(int hz, int length_ms);
 void vq_web_finish(int code);
+void vq_web_run(const char* title, const char* summary, const char* body);
+void vq_web_run_end();
 }
 
 namespace pc {
@@ -166,13 +168,22 @@ void web_bell() {
 }
 
 [[noreturn]] void web_finish(int code) {
+  vq_web_run_end();
   vq_web_finish(code);
   std::exit(code);
 }
 
+// The tab's title follows the run; at a time-up the page may notify (summary and body given),
+// and any other state withdraws that notification (none given).
+void web_run_changed(const run_state& run) {
+  const bool up = run.phase == run_phase::timed_up;
+  vq_web_run(run_title(run).c_str(), up ? time_up_summary : "",
+             up ? run_ended_text(run).c_str() : "");
+}
+
 const presenter web = {
-    [] { return true; }, web_present, web_wait_events, system_now_ms,
-    system_steady_ms,    web_speaker, web_bell,        web_finish,
+    [] { return true; }, web_present, web_wait_events, system_now_ms,   system_steady_ms,
+    web_speaker,         web_bell,    web_finish,      web_run_changed,
 };
 
 }  // namespace
