@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "countdown_test_support.h"
 #include "machine.h"
+#include "terminal_readout.h"
 
 namespace {
 
@@ -225,6 +228,65 @@ TEST_F(CountdownScreen, TheUnitsDigitsDifferInCells) {
         EXPECT_GE(static_cast<double>(one) / either, least_difference)
             << size.columns << " x " << size.lines << ": digits " << a << " and " << b
             << " differ in " << one << " of " << either;
+      }
+    }
+  }
+}
+
+// Where cells are coarse (the Linux console's half blocks, plain cells without UTF-8) the
+// readout is drawn large: at 80 x 25 the units digit's ten pictures, the rightmost five columns
+// of the readout's ink, differ in at least 15 % of their ink, in the readout's light red.
+TEST_F(CountdownScreen, TheUnitsDigitsDifferWhenDrawnLargeOnCoarseCells) {
+  constexpr int terminal_columns = 80, terminal_lines = 25, digit_columns = 5;
+  constexpr double least_difference = 0.15;
+  for (const pc::cell_style style : {pc::cell_style::half_blocks, pc::cell_style::plain}) {
+    ASSERT_TRUE(pc::enlarges_readout(style));
+    const pc::dots_per_cell dots = pc::dots_of(style);
+    const pc::cell_area area =
+        pc::picture_area(terminal_columns, terminal_lines, dots.across, dots.down);
+    // ink[d]: the dots in light red with the units digit d on the screen.
+    state = settings(1);
+    std::vector<std::vector<std::pair<int, int>>> ink(10);
+    int rightmost = -1;
+    for (int second = 59; second >= 50; --second) {
+      run((60 - second) * 1000 + 500);
+      const pc::machine& m = pc::the_machine();
+      pc::scaled_picture scaled;
+      pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
+                    scaled, area.columns * dots.across, area.rows * dots.down);
+      const pc::large_readout painted = pc::paint_large_readout(m, scaled);
+      ASSERT_LE(painted.dots.x0, painted.dots.x1);
+      for (int row = 0; row < area.rows; ++row) {
+        for (int column = 0; column < area.columns; ++column) {
+          const cell_colors c =
+              colors_of(pc::cell_of(style, scaled, column, row, m.background_color, true));
+          for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 2; ++x) {
+              if (c[y][x] != light_red) continue;
+              ink[second % 10].push_back({column * 2 + x, row * 4 + y});
+              rightmost = std::max(rightmost, column * 2 + x);
+            }
+          }
+        }
+      }
+    }
+    const int units_left = rightmost - digit_columns * 2 + 1;
+    for (auto& picture : ink) {
+      std::erase_if(picture,
+                    [&](const std::pair<int, int>& part) { return part.first < units_left; });
+      std::sort(picture.begin(), picture.end());
+    }
+    for (int a = 0; a < 10; ++a) {
+      for (int b = a + 1; b < 10; ++b) {
+        std::vector<std::pair<int, int>> either, one;
+        std::set_union(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
+                       std::back_inserter(either));
+        std::set_symmetric_difference(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
+                                      std::back_inserter(one));
+        ASSERT_FALSE(either.empty());
+        EXPECT_GE(static_cast<double>(one.size()) / static_cast<double>(either.size()),
+                  least_difference)
+            << static_cast<int>(style) << ": digits " << a << " and " << b;
       }
     }
   }

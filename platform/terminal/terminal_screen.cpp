@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal_look.h"
+#include "terminal_readout.h"
 #include "terminal_scale.h"
 
 namespace pc {
@@ -24,6 +25,7 @@ struct screen_state {
   std::vector<terminal_look> shown;  // what each cell was last given
   int cursor_state = -1;
   scaled_picture scaled;
+  large_readout readout;  // painted over `scaled`
 };
 
 screen_state s;
@@ -116,12 +118,30 @@ void draw_cells(const machine& m, cell_style style, bool whole) {
   const dirty_box changed = take_dirty_box();
   // The cells whose dots were shrunk again; only those can look different.
   target_box redone = {0, 0, dots_across - 1, dots_down - 1};
+  const auto grow = [](target_box& box, const target_box& more) {
+    if (more.x0 > more.x1 || more.y0 > more.y1) return;
+    if (box.x0 > box.x1 || box.y0 > box.y1) {
+      box = more;
+      return;
+    }
+    box = {std::min(box.x0, more.x0), std::min(box.y0, more.y0), std::max(box.x1, more.x1),
+           std::max(box.y1, more.y1)};
+  };
   if (whole || s.scaled.width != dots_across || s.scaled.height != dots_down) {
     downscale(source, s.scaled, dots_across, dots_down);
+    s.readout = {};
   } else if (!changed.empty()) {
     redone = downscale_changed(source, s.scaled, changed.x0, changed.y0, changed.x1, changed.y1);
   } else {
-    redone = {0, 0, -1, -1};
+    return;
+  }
+  if (enlarges_readout(style)) {
+    const dirty_box& under = s.readout.source;
+    if (!under.empty()) {
+      grow(redone, downscale_changed(source, s.scaled, under.x0, under.y0, under.x1, under.y1));
+    }
+    s.readout = paint_large_readout(m, s.scaled);
+    grow(redone, s.readout.dots);
   }
   if (redone.x0 > redone.x1 || redone.y0 > redone.y1) return;
   const bool bright_backgrounds = s.colors == bright_color_count;
