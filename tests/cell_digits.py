@@ -7,7 +7,13 @@ the character's Unicode name ("BRAILLE PATTERN DOTS-1245": dots 1-2-3 down the l
 the right, 7 and 8 below; the half and full blocks by their names). Prints the smallest share of
 the ink either of two pictures shows that only one of them shows, and fails when the pictures
 are not all different by at least the share given with --least (default 0.15).
+
+With --red the captures hold the colours too (capture-pane -e): the ink is then what shows in
+red, dark or light, as a character's shape in its foreground or the rest of the cell in its
+background; and --rightmost N keeps only the N columns of cells that end at the rightmost red
+of all the pictures (the units digit of a readout drawn in red).
 """
+import re
 import argparse
 import itertools
 import sys
@@ -40,12 +46,55 @@ def ink_of(path):
     return ink
 
 
+ALL_PARTS = {(x, y) for x in (0, 1) for y in range(4)}
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+RED = {1}  # colour 1 of the eight, 9 of the sixteen
+
+
+def red_ink_of(path):
+    """The parts shown in red, from a capture with its colours."""
+    with open(path, encoding="utf-8") as f:
+        rows = f.read().split("\n")
+    ink = set()
+    for r, row in enumerate(rows):
+        fg = bg = None
+        c = 0
+        at = 0
+        while at < len(row):
+            m = SGR.match(row, at)
+            if m:
+                for n in [int(v) if v else 0 for v in m.group(1).split(";")]:
+                    if n == 0:
+                        fg = bg = None
+                    elif 30 <= n <= 37 or 90 <= n <= 97:
+                        fg = n % 10
+                    elif 40 <= n <= 47 or 100 <= n <= 107:
+                        bg = n % 10
+                    elif n == 39:
+                        fg = None
+                    elif n == 49:
+                        bg = None
+                at = m.end()
+                continue
+            shape = parts_of(row[at])
+            parts = (shape if fg in RED else set()) | (ALL_PARTS - shape if bg in RED else set())
+            ink |= {(2 * c + x, 4 * r + y) for x, y in parts}
+            c += 1
+            at += 1
+    return ink
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--least", type=float, default=0.15)
+    parser.add_argument("--red", action="store_true")
+    parser.add_argument("--rightmost", type=int, default=0)
     parser.add_argument("captures", nargs="+")
     args = parser.parse_args()
-    pictures = [ink_of(p) for p in args.captures]
+    pictures = [(red_ink_of if args.red else ink_of)(p) for p in args.captures]
+    if args.rightmost > 0:
+        right = max(x for ink in pictures for x, _ in ink) // 2
+        pictures = [{(x, y) for x, y in ink if x // 2 > right - args.rightmost} for ink in pictures]
     smallest = 1.0
     for (a, ink_a), (b, ink_b) in itertools.combinations(enumerate(pictures), 2):
         either = len(ink_a | ink_b)
