@@ -105,6 +105,7 @@ TEST(RunState, StoppedOrTimedUp) {
     int64_t stop_ms;
     int64_t look_ms;
     const char* title;
+    int64_t clock_move_ms = 0;  // the calendar clock moved forward at 20 s
   };
   const std::vector<scenario> scenarios = {
       {"a key in the last second",
@@ -116,11 +117,14 @@ TEST(RunState, StoppedOrTimedUp) {
       {"no minutes", "0", {}, 0, 65'900, "Time is up - Vestrel Quadrin"},
       // its second code is the reset key at once, after the stop's click
       {"F1, a two-code key", "1", {0, 59}, 10'000, 10'150, "Stopped at 00:00:55 - Vestrel Quadrin"},
+      // a run whose 00:00:00 went by unseen
+      {"the clock set past the end", "1", {}, 0, 20'500, "Time is up - Vestrel Quadrin", 120'000},
   };
   for (const scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     begin_use(s.minutes);
     for (uint8_t key : s.stop_keys) scripted::key_at(s.stop_ms, key);
+    if (s.clock_move_ms != 0) scripted::clock_move_at(20'000, s.clock_move_ms);
     run_to_esc(66'000);
     EXPECT_EQ(title_at(s.look_ms), s.title);
   }
