@@ -79,7 +79,10 @@ void release_standard_error() {
   h.saved_fd = h.read_fd = -1;
   if (h.dropped > 0) {
     if (!h.kept.empty() && h.kept.back() != '\n') h.kept += '\n';
-    h.kept += "(" + std::to_string(h.dropped) + " more bytes of standard error were dropped)\n";
+    // Appended piece by piece: GCC 12 at -O2 warns falsely (restrict) on a literal + string.
+    h.kept += '(';
+    h.kept += std::to_string(h.dropped);
+    h.kept += " more bytes of standard error were dropped)\n";
   }
   write_all(STDERR_FILENO, h.kept);
   h.kept.clear();
