@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The developers' test command. Installs the Debian packages the build and the tests need (when
-# missing), builds the program and its tests with the sanitizers and warnings as errors, builds
-# the web page, runs every CTest test, then the static analysis and a minute of each fuzz target,
-# and checks that the source tree is as it was. Every stage runs even when one before it failed.
+# missing), builds the program and its tests with the sanitizers and warnings as errors, then
+# whole as Release with GCC and as RelWithDebInfo with clang, builds the web page, runs every
+# CTest test, then the static analysis and a minute of each fuzz target, and checks that the
+# source tree is as it was. Every stage runs even when one before it failed.
 # Each stage's output goes to build-test/logs/<stage>.log, whose tail is shown when the stage
 # fails; a summary of every stage ends the run. Exits 1 if any stage failed.
 #   ./test.sh
@@ -57,6 +58,16 @@ build_note() {
     "$(grep -c ': warning:' "$1") warnings, $(grep -c ': error:' "$1") errors"
 }
 
+# The tests' build is GCC's at -O0; optimised builds with either compiler meet warnings of their
+# own, so both are built whole too (their tests run in the build above).
+other_compilers() {
+  cmake -S . -B "$build_dir/release-gcc" -DCMAKE_BUILD_TYPE=Release -DVQ_WERROR=ON &&
+    cmake --build "$build_dir/release-gcc" -j"$jobs" &&
+    CC=clang CXX=clang++ cmake -S . -B "$build_dir/relwithdebinfo-clang" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=ON &&
+    cmake --build "$build_dir/relwithdebinfo-clang" -j"$jobs"
+}
+
 # The web page's test builds the page here too; building it first makes that a check of the
 # finished page.
 web_page() { tools/build-web --no-install "$build_dir/web-page"; }
@@ -101,6 +112,7 @@ source_tree_note() {
 start=$SECONDS
 stage dependencies last_line dependencies
 stage build build_note compile
+stage "other compilers" build_note other_compilers
 stage "web page" last_line web_page
 stage tests tests_note run_tests
 stage "static analysis" last_line static_analysis
