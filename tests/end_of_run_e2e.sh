@@ -60,9 +60,10 @@ xmessage -geometry +0+0 "another window" &
 helpers+=($!)
 other=$(find_window --onlyvisible --name '^xmessage$') || fail "xmessage showed no window"
 
-# The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit in a
-# window is not ours to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
+# The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit is not
+# ours to report, but the notifier's own allocations are.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/sdl_window_lsan.supp"
 export CLOCK_SHIM_STEP_MS=50000 # a one-minute run moved on to its last ten seconds
 export SDL_AUDIODRIVER=dummy
 
