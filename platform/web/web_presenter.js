@@ -1,8 +1,9 @@
 // The browser's half of the web presenter: the canvas, the keys, the speaker as Web Audio and the
 // wait on the browser's event loop. The program's half (web_presenter.cpp) calls these functions;
 // the page passes in Module.canvas, Module.typing (an invisible text area), Module.screenText
-// and Module.said (unseen elements for screen readers: the whole screen in words, and a polite
-// live region for what changed) and Module.onProgramEnd.
+// and Module.said (for screen readers: the whole screen in words, inside the canvas where it
+// costs no layout as it changes, and a polite live region for what changed) and
+// Module.onProgramEnd.
 //
 // The keys are queued here as the browser gives them and mapped to the PC's codes by the program.
 // Keys the browser keeps for itself are left to it and never queued; every other key press is

@@ -42,7 +42,7 @@ async function grab(page) {
   const {data, words} = await page.evaluate(() => {
     const c = document.getElementById('screen');
     return {data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data),
-            words: document.getElementById('screen-text').innerText};
+            words: Array.from(document.getElementById('screen-text').children, (line) => line.textContent).join('\n')};
   });
   const at = (x, y) => {
     const i = (y * width + x) * 4;
