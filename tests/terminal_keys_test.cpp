@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,46 @@ TEST(TerminalKeys, LateBytesSettleThePendingEscapeFirst) {
   pc::decode_key_bytes(decoder, "\x1b", 0, out);
   pc::decode_key_bytes(decoder, "[A", 100, out);
   EXPECT_EQ(out, (codes{27, '[', 'A'}));
+}
+
+// Sequences the terminals above do not send, as a terminal's terminfo entry names them: FreeBSD's
+// console (cons25, as infocmp shows it) sends ESC [ M for F1 and ESC [ G for PgDn. A sequence the
+// decoder knows keeps its meaning whatever the entry says: the Linux console's kf13 is
+// ESC [ 25 ~, which is its Shift+F3, not terminfo's Shift+F1.
+TEST(TerminalKeys, KeysNamedByTerminfo) {
+  pc::key_decoder decoder;
+  decoder.terminfo_keys = {{"kf1", "\x1b[M"},    {"kf12", "\x1b[X"},   {"kf13", "\x1b[Y"},
+                           {"kf25", "\x1b[k"},   {"knp", "\x1b[G"},    {"kich1", "\x1b[L"},
+                           {"kf13", "\x1b[25~"}, {"kf49", "\x1b[99~"}, {"kf64", "\x1b[98~"},
+                           {"kbs", "\x1b[97~"}};
+  struct named_case {
+    const char* what;
+    std::string bytes;
+    codes expected;
+  };
+  const named_case cases[] = {
+      {"F1 as cons25", "\x1b[M", two(59)},
+      {"F12 as cons25", "\x1b[X", two(134)},
+      {"Shift+F1 as kf13", "\x1b[Y", two(84)},
+      {"Ctrl+F1 as kf25", "\x1b[k", two(94)},
+      {"Alt+F1 as kf49", "\x1b[99~", two(104)},
+      {"PgDn as knp", "\x1b[G", two(81)},
+      {"Ins as kich1", "\x1b[L", two(82)},
+      {"a known sequence keeps its meaning", "\x1b[25~", two(86)},
+      {"no such function key", "\x1b[98~x", {'x'}},
+      {"no key the decoder knows by that name", "\x1b[97~x", {'x'}},
+      {"a sequence the entry does not name", "\x1b[Kx", {'x'}},
+  };
+  for (const named_case& c : cases) {
+    codes out;
+    pc::decode_key_bytes(decoder, c.bytes, 0, out);
+    pc::decode_key_timeout(decoder, long_after_ms, out);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+  const std::vector<std::string> names = pc::terminfo_key_capabilities();
+  for (const char* name : {"kf1", "kf48", "kf63", "kcuu1", "khome", "knp", "kcbt"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
 }
 
 }  // namespace

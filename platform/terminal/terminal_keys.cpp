@@ -288,6 +288,55 @@ void emit_alt(uint8_t byte, std::vector<uint8_t>& codes) {
   emit_typed(byte, {false, true, false}, codes);
 }
 
+constexpr struct {
+  std::string_view capability;
+  key_place place;
+} terminfo_places[] = {
+    {"kcuu1", key_place::up},      {"kcud1", key_place::down},       {"kcuf1", key_place::right},
+    {"kcub1", key_place::left},    {"khome", key_place::home},       {"kend", key_place::end},
+    {"kich1", key_place::insert},  {"kdch1", key_place::delete_key}, {"kpp", key_place::page_up},
+    {"knp", key_place::page_down}, {"kb2", key_place::numpad_5},
+};
+
+// The key a terminfo capability names; kcbt is Shift+Tab.
+constexpr int keys_per_set = 12, most_function_keys = 63;
+
+bool emit_terminfo_key(std::string_view capability, std::vector<uint8_t>& codes) {
+  if (capability == "kcbt") {
+    emit_key(key_place::tab, {true, false, false}, codes);
+    return true;
+  }
+  for (const auto& named : terminfo_places) {
+    if (named.capability == capability) {
+      emit_key(named.place, {}, codes);
+      return true;
+    }
+  }
+  if (!capability.starts_with("kf")) return false;
+  int number = 0;
+  for (char c : capability.substr(2)) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > most_function_keys) return false;
+  const int set = (number - 1) / keys_per_set;
+  const auto place =
+      static_cast<key_place>(static_cast<int>(key_place::f1) + (number - 1) % keys_per_set);
+  // Plain, Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+  constexpr modifiers sets[] = {{false, false, false}, {true, false, false}, {false, false, true},
+                                {true, false, true},   {false, true, false}, {true, true, false}};
+  emit_key(place, sets[set], codes);
+  return true;
+}
+
+// A whole sequence that gave no code: the terminal's terminfo entry may name it.
+void emit_named_by_terminfo(const key_decoder& d, std::string_view sequence,
+                            std::vector<uint8_t>& codes) {
+  for (const named_key& k : d.terminfo_keys) {
+    if (k.bytes == sequence && emit_terminfo_key(k.capability, codes)) return;
+  }
+}
+
 bool is_final_byte(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
@@ -345,13 +394,16 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     return;
   }
   if (is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2)) {
+    const std::string sequence = p + static_cast<char>(b);
     const std::string parameters = p.substr(2);
     p.clear();
+    const size_t before = codes.size();
     if (csi) {
       emit_csi(parameters, b, d.alt_prefix, codes);
     } else {
       emit_ss3(parameters, b, d.alt_prefix, codes);
     }
+    if (codes.size() == before && !d.alt_prefix) emit_named_by_terminfo(d, sequence, codes);
   } else if (is_parameter_or_intermediate(b)) {
     p.push_back(static_cast<char>(b));
     if (p.size() > longest_sequence) p.clear();
@@ -387,6 +439,13 @@ void feed(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
 }
 
 }  // namespace
+
+std::vector<std::string> terminfo_key_capabilities() {
+  std::vector<std::string> names = {"kcbt"};
+  for (const auto& named : terminfo_places) names.emplace_back(named.capability);
+  for (int n = 1; n <= most_function_keys; ++n) names.push_back("kf" + std::to_string(n));
+  return names;
+}
 
 void decode_key_bytes(key_decoder& decoder, std::string_view bytes, int64_t now_ms,
                       std::vector<uint8_t>& codes) {

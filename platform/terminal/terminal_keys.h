@@ -8,7 +8,9 @@
 // for Alt, and the forms that name a key by its character (xterm's modifyOtherKeys and CSI u),
 // give the codes of the PC's key table. ESC itself is told from the start of a sequence by a
 // short wait: only when nothing follows within lone_escape_wait_ms is it 27. A sequence,
-// however it arrives split, is never read as ESC; an unknown one is swallowed whole.
+// however it arrives split, is never read as ESC; one unknown to those terminals and to the
+// terminal's terminfo entry is swallowed whole. Function keys in terminfo follow its numbering:
+// kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl+Shift, Alt, Alt+Shift.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +22,25 @@ namespace pc {
 
 constexpr int64_t lone_escape_wait_ms = 25;
 
+// A key as the terminal's terminfo entry names it: its capability (kf1 to kf63, kcuu1, khome
+// and the rest) and the bytes the terminal sends for it.
+struct named_key {
+  std::string capability;
+  std::string bytes;
+};
+
 struct key_decoder {
+  // The terminal's own names for its keys, read where the sequences of the terminals above say
+  // nothing (a sequence they do not know, or one that gives no code), so that no key the
+  // terminal's description names is lost.
+  std::vector<named_key> terminfo_keys;
   std::string pending;  // the start of a sequence or of a UTF-8 character
   int64_t last_byte_ms = 0;
   bool alt_prefix = false;  // the pending sequence came after an ESC of its own: Alt
 };
+
+// The capabilities of a terminfo entry that name keys the decoder knows.
+std::vector<std::string> terminfo_key_capabilities();
 
 // Decodes bytes that arrived at now_ms (a monotonic clock), appending the codes they complete.
 void decode_key_bytes(key_decoder& decoder, std::string_view bytes, int64_t now_ms,

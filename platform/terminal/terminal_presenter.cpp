@@ -445,6 +445,14 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   scrollok(stdscr, FALSE);
   set_key_modes();
   ask_for_key_reports(name);
+  t.keys.terminfo_keys.clear();
+  for (const std::string& key : terminfo_key_capabilities()) {
+    std::string bytes;
+    // Only escape sequences: a key sent as one control byte is read as that byte.
+    if (capability(key.c_str(), bytes) && bytes.size() > 2 && bytes[0] == '\x1b') {
+      t.keys.terminfo_keys.push_back({key, bytes});
+    }
+  }
 
   t.own_signals_fd = install_own_signal_handlers();
   arm_emergency_restore(t.found_modes);
