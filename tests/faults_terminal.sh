@@ -224,6 +224,29 @@ if reach counting; then
   flow on
 fi
 
+# An answer to the program's query for the terminal's graphics that comes late (a slow link) is
+# no key: typed at the title's wait and again in the minutes entry, it neither leaves the title
+# nor shows in the entry.
+# shellcheck disable=SC2046 # the bytes go as separate words
+late_answer() { tmux_ send-keys -t vq -H $(printf '\e_Gi=31;OK\e\\\e[?62;4c' | od -An -tx1); }
+stage=title-waits
+if reach title-waits; then
+  late_answer
+  tmux_ send-keys -t vq x
+  if wait_for "the minutes question" shows "MINUTES: "; then
+    late_answer
+    tmux_ send-keys -t vq 7
+    entry() { screen | grep -q '^ *MINUTES: 7 *$'; }
+    if wait_until "$e2e_patience_s" entry; then
+      pass "$stage: late answers to the query are dropped at the title and in the entry"
+    else
+      fail "$stage: the entry shows '$(screen | grep 'MINUTES' | tr -s ' ')'"
+    fi
+  fi
+  kill -TERM "$(program_pid)"
+  expect_end 143 "SIGTERM" || true
+fi
+
 # While the terminal is too small, the program still ends at a signal.
 for stage in counting minutes; do
   reach "$stage" || continue

@@ -191,6 +191,16 @@ const std::vector<key_case> key_cases = {
        0}},
      {'a'}},
     {"sequence cut by a control byte", {{"\x1b[1\r", 0}}, {13}},
+    {"kitty graphics answer dropped", {{"\x1b_Gi=31;OK\x1b\\x", 0}}, {'x'}},
+    {"kitty graphics refusal dropped", {{"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", 0}}, {}},
+    {"DCS answer dropped", {{"\x1bP1+r636f6c73=323536\x1b\\y", 0}}, {'y'}},
+    {"OSC answer ended by BEL dropped", {{"\x1b]11;rgb:0000/0000/0000\x07z", 0}}, {'z'}},
+    {"device attributes answer dropped", {{"\x1b[?62;4;22cq", 0}}, {'q'}},
+    {"window size answer dropped", {{"\x1b[4;768;1024tq", 0}}, {'q'}},
+    {"answer broken off by a key's sequence", {{"\x1b_Gi=31\x1b[A", 0}}, {0, 72}},
+    {"Alt+Shift+P alone, after the wait", {{"\x1bP", 0}}, two(25)},
+    {"Alt+Shift+- alone, after the wait", {{"\x1b_", 0}}, two(130)},
+    {"Alt+Shift+P, then P after the wait", {{"\x1bP", 0}, {"P", 100}}, {0, 25, 'P'}},
 };
 
 TEST(TerminalKeys, DecodesTheTable) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "termination.h"
+
 namespace pc {
 
 namespace {
@@ -157,10 +159,12 @@ terminal_answers ask_terminal(int in_fd, int out_fd, int wait_ms, bool multiplex
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         give_up - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd fd = {in_fd, POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    // A termination signal ends the wait: the program ends at its next wait anyway.
+    pollfd fds[] = {{in_fd, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (termination_signal() != 0) break;
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) break;
+    if (ready <= 0 || (fds[0].revents & POLLIN) == 0) break;
     char bytes[read_chunk];
     const ssize_t n = read(in_fd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -50,7 +50,8 @@ graphics_mode choose_graphics_mode(graphics_request request, const terminal_answ
                                    bool multiplexed);
 
 // Asks the terminal on in_fd / out_fd, already in raw mode, waiting at most wait_ms for the
-// attributes. The pixel size is TIOCGWINSZ's where the terminal fills it in, else its answer.
+// attributes, or until a termination signal. The pixel size is TIOCGWINSZ's where the terminal
+// fills it in, else its answer.
 terminal_answers ask_terminal(int in_fd, int out_fd, int wait_ms, bool multiplexed,
                               std::string& other_bytes);
 

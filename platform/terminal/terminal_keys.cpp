@@ -20,6 +20,12 @@ constexpr uint8_t last_control = 0x1F;
 constexpr uint8_t ctrl_letter_base = 0x40;  // Ctrl+A is 'A' - 0x40
 // Anything longer is no key: swallow it rather than wait for its end.
 constexpr size_t longest_sequence = 32;
+// The strings a terminal answers queries with (APC, DCS, OSC, PM, SOS), after ESC; they end at
+// the string terminator ESC \ or, for OSC, at BEL.
+constexpr std::string_view string_introducers = "_P]^X";
+constexpr uint8_t string_terminator_final = '\\';
+constexpr uint8_t bell = 7;
+constexpr char inside_string = ' ';
 // The number in CSI 27 ; modifiers ; character ~, xterm's form for modified keys.
 constexpr int modify_other_keys_tag = 27;
 // rxvt ends its Shift+Insert and the like with '$', which is no final byte elsewhere.
@@ -353,10 +359,32 @@ void restart_with(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   feed(d, b, codes);
 }
 
+bool is_string_introducer(uint8_t b) {
+  return string_introducers.find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+// Inside a terminal's answer string, kept as ESC, its introducer and whether an ESC came last:
+// the whole string is dropped, whenever it arrives. A string broken off by another sequence
+// gives way to it.
+void feed_string(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
+  std::string& p = d.pending;
+  const bool after_escape = p.size() == 3 && static_cast<uint8_t>(p[2]) == escape;
+  if (after_escape && b != string_terminator_final) {
+    p.assign(1, static_cast<char>(escape));
+    feed(d, b, codes);
+  } else if (after_escape || b == bell) {
+    p.clear();
+  } else {
+    p.resize(3);
+    p[2] = b == escape ? static_cast<char>(escape) : inside_string;
+  }
+}
+
 void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   std::string& p = d.pending;
   if (p.size() == 1) {
-    if (b == csi_introducer || b == ss3_introducer || b == escape) {
+    // ESC _ and the like are Alt with that key when nothing follows within the wait.
+    if (b == csi_introducer || b == ss3_introducer || b == escape || is_string_introducer(b)) {
       p.push_back(static_cast<char>(b));
     } else if (b >= first_non_ascii) {
       restart_with(d, b, codes);
@@ -364,6 +392,10 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
       p.clear();
       emit_alt(b, codes);
     }
+    return;
+  }
+  if (is_string_introducer(static_cast<uint8_t>(p[1]))) {
+    feed_string(d, b, codes);
     return;
   }
   if (static_cast<uint8_t>(p[1]) == escape) {

@@ -10,7 +10,10 @@
 // short wait: only when nothing follows within lone_escape_wait_ms is it 27. A sequence,
 // however it arrives split, is never read as ESC; one unknown to those terminals and to the
 // terminal's terminfo entry is swallowed whole. Function keys in terminfo follow its numbering:
-// kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+// kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl+Shift, Alt, Alt+Shift. So are the
+// terminal's answers to queries swallowed, whenever they come: its reports (CSI with a private
+// marker) and its strings (APC, DCS, OSC, PM, SOS, up to ESC \ or BEL), told from Alt with
+// _ P ] ^ X by a byte that follows within the same wait.
 #pragma once
 
 #include <cstdint>
