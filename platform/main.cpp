@@ -54,7 +54,9 @@ its window; otherwise in the terminal, when standard input and output are one
 
 Exit status:
   0    --help or --version
-  2    ESC on the countdown screen, or the window was closed
+  1    the display was lost (its server went away), or the help or version
+       text could not be written
+  2    ESC on the countdown screen, or the window was closed or destroyed
   64   the command line was not understood
   130  Ctrl-C; 128+N after signal N (143 SIGTERM, 129 a lost terminal)
   255  neither a display nor a terminal to show the program in
@@ -88,8 +90,9 @@ int answered(const char* what) {
 }
 
 pc::screen_facts screen_facts_now() {
-  return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), isatty(STDIN_FILENO) == 1,
-          isatty(STDOUT_FILENO) == 1, std::getenv("TERM")};
+  return {std::getenv("DISPLAY"),    std::getenv("WAYLAND_DISPLAY"),
+          isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1,
+          std::getenv("TERM"),       pc::last_terminal_refusal()};
 }
 
 // The command line's choice, else the environment's; a value there that means nothing is

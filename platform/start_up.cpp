@@ -31,6 +31,12 @@ std::string terminal_reason(const screen_facts& f) {
   if (!f.output_is_terminal) return "standard output is not a terminal";
   if (!f.input_is_terminal) return "standard input is not a terminal";
   if (!is_set(f.term)) return "TERM is unset";
+  if (f.refusal == terminal_refusal::no_descriptors) {
+    return "no file descriptor was left to open the terminal's description";
+  }
+  if (f.refusal == terminal_refusal::unknown_type) {
+    return std::string("the terminal type TERM=") + f.term + " is unknown to terminfo";
+  }
   return std::string("the terminal (TERM=") + f.term + ") cannot move its cursor or show colours";
 }
 

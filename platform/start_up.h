@@ -3,6 +3,7 @@
 // terminal to show the program in.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ struct command_line {
 // value follows it after "=" or as the next argument.
 command_line read_command_line(int argc, const char* const* argv);
 
+// Why a terminal on both standard descriptors could not be taken over, where its look alone
+// does not tell.
+enum class terminal_refusal : uint8_t { none, unknown_type, no_descriptors };
+
 // What the presenters need and did not find. A variable that is unset is nullptr.
 struct screen_facts {
   const char* display;          // DISPLAY
@@ -38,6 +43,7 @@ struct screen_facts {
   bool input_is_terminal;
   bool output_is_terminal;
   const char* term;  // TERM
+  terminal_refusal refusal = terminal_refusal::none;
 };
 
 // One line, such as "no display (DISPLAY and WAYLAND_DISPLAY are unset) and standard output is

@@ -107,6 +107,12 @@ TEST(NoScreenReason, SaysWhatIsMissing) {
       {{nullptr, nullptr, true, true, "dumb"},
        "no display (DISPLAY and WAYLAND_DISPLAY are unset) and the terminal (TERM=dumb) cannot "
        "move its cursor or show colours"},
+      {{nullptr, nullptr, true, true, "vt999", pc::terminal_refusal::unknown_type},
+       "no display (DISPLAY and WAYLAND_DISPLAY are unset) and the terminal type TERM=vt999 is "
+       "unknown to terminfo"},
+      {{nullptr, nullptr, true, true, "xterm", pc::terminal_refusal::no_descriptors},
+       "no display (DISPLAY and WAYLAND_DISPLAY are unset) and no file descriptor was left to "
+       "open the terminal's description"},
   };
   for (const reason_case& c : cases) EXPECT_EQ(pc::no_screen_reason(c.facts), c.reason);
 }

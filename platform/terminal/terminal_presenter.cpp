@@ -90,6 +90,7 @@ struct terminal {
 };
 
 terminal t;
+terminal_refusal refusal = terminal_refusal::none;
 
 int64_t clock_ns(clockid_t clock) {
   timespec ts{};
@@ -413,6 +414,10 @@ const presenter terminal_presenter = {
 
 }  // namespace
 
+terminal_refusal last_terminal_refusal() {
+  return refusal;
+}
+
 const presenter* open_terminal_presenter(graphics_request graphics) {
   if (t.open) return &terminal_presenter;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
@@ -424,8 +429,19 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   const char* asked = std::getenv(cells_variable);
   t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
 
+  // ncurses reads the terminal's description from a file: without a descriptor for it, it
+  // would look as if the type were unknown.
+  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0 && (errno == EMFILE || errno == ENFILE)) {
+    refusal = terminal_refusal::no_descriptors;
+    return nullptr;
+  }
+  if (probe >= 0) close(probe);
   t.screen = newterm(nullptr, stdout, stdin);
-  if (t.screen == nullptr) return nullptr;
+  if (t.screen == nullptr) {
+    refusal = terminal_refusal::unknown_type;
+    return nullptr;
+  }
   std::string ignored;
   if (!capability("cup", ignored) || !has_colors()) {
     endwin();

@@ -27,4 +27,7 @@ namespace pc {
 // terminal's pixels when it draws sixel or kitty images (or when asked to), else in cells.
 const presenter* open_terminal_presenter(graphics_request graphics = graphics_request::automatic);
 
+// Why the last open_terminal_presenter gave nullptr, where the facts of start_up do not show it.
+terminal_refusal last_terminal_refusal();
+
 }  // namespace pc
