@@ -104,7 +104,8 @@ else
   start() { # <recording>
     rm -f "$work/exit"
     tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_DISKAUDIOFILE=$1 \
-LD_PRELOAD=$shim $program 2>${1%.raw}.log; echo \$? > $work/exit" Enter
+CLOCK_SHIM_STEP_MS=$CLOCK_SHIM_STEP_MS LD_PRELOAD=$shim $program 2>${1%.raw}.log; \
+echo \$? > $work/exit" Enter
     wait_for "the program" program_running
     wait_for "the title's key wait" title_waits
   }
@@ -158,6 +159,38 @@ fi
 cat "$work/cue.log"
 escape
 ended_with 2
+
+# The clock set forward past the end of a 1-minute run: the run times up at its next look at the
+# clock, with the chime, instead of counting on below zero; long before its minute is over.
+sounded() { [[ -s $1 ]] && [[ -n $(tr -d '\0' <"$1" | head -c 1) ]]; }
+CLOCK_SHIM_STEP_MS=120000 start "$work/past_the_end.raw"
+enter_minutes 1
+start_run
+wait_for "the count" counting
+kill -USR1 "$program_pid"
+if wait_until 20 sounded "$work/past_the_end.raw"; then
+  echo "the clock set past the end of the run: the chime sounded"
+else
+  fail "no chime within 20 s of the clock set past the end of a 1-minute run"
+fi
+escape
+ended_with 2
+
+# The clock set back by more than the year ahead that the program arms its clock watch for, with
+# the system's word of it: the program waits as before, it does not spin.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+CLOCK_SHIM_STEP_MS=$((-400 * 86400 * 1000)) start "$work/far_back.raw"
+kill -USR2 "$program_pid"
+before=$(cpu_ticks "$program_pid")
+sleep 2
+used=$(($(cpu_ticks "$program_pid") - before))
+if ((used < 50)); then
+  echo "the clock set back 400 days: $used ticks of CPU time in 2 s"
+else
+  fail "the clock set back 400 days: $used ticks of CPU time in 2 s, spinning"
+fi
+kill -TERM "$program_pid"
+ended_with 143
 
 if ((failures > 0)); then
   echo "$failures checks failed"

@@ -6,6 +6,9 @@
 //   SIGUSR2  moves it the same way and also gives the program the system's word of a set clock:
 //            its CLOCK_REALTIME timerfd becomes readable and the next read of it fails with
 //            ECANCELED, as after a real clock_settime.
+// An absolute deadline the program gives its CLOCK_REALTIME timerfd is on the clock it reads, so
+// it is moved back onto the kernel's by the offset: a timer armed a year ahead of a clock set
+// back further than that would otherwise expire at once, again and again.
 // The signals are taken by a thread of the shim's own, blocked everywhere else, so that they
 // interrupt none of the program's waits: the program learns of the move only as it would of a
 // real one.
@@ -15,6 +18,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -137,6 +141,20 @@ int timerfd_create(int clock, int flags) noexcept {
   const int fd = create(clock, flags);
   if (fd >= 0 && clock == CLOCK_REALTIME) watch_fd = fd;
   return fd;
+}
+
+int timerfd_settime(int fd, int flags, const itimerspec* value, itimerspec* old) noexcept {
+  if (fd < 0 || fd != watch_fd.load() || (flags & TFD_TIMER_ABSTIME) == 0 || value == nullptr ||
+      (value->it_value.tv_sec == 0 && value->it_value.tv_nsec == 0)) {
+    return real_timerfd_settime()(fd, flags, value, old);
+  }
+  const int64_t shifted_ns =
+      int64_t{value->it_value.tv_sec} * ns_per_second + value->it_value.tv_nsec;
+  const int64_t real_ns = std::max<int64_t>(shifted_ns - offset_ns.load(), 1);
+  itimerspec moved = *value;
+  moved.it_value.tv_sec = static_cast<time_t>(real_ns / ns_per_second);
+  moved.it_value.tv_nsec = static_cast<long>(real_ns % ns_per_second);
+  return real_timerfd_settime()(fd, flags, &moved, old);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
