@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -49,6 +53,11 @@ bool hold_standard_error() {
   }
   close(ends[1]);
   h.read_fd = ends[0];
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitizer's report of a fault is written to the pipe just before the process dies: it is
+  // handed on then, so that the test build's faults are not lost with it.
+  __sanitizer_set_death_callback(release_standard_error);
+#endif
   return true;
 }
 

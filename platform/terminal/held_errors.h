@@ -6,7 +6,8 @@
 //
 // Up to held_errors_capacity bytes are kept; past that, only their count, told after them. The
 // pipe's writing end does not block, so that a library that writes more than the pipe holds
-// between two waits loses its words rather than stopping the program.
+// between two waits loses its words rather than stopping the program. In a build with the
+// sanitizers, their report of a fault is handed on as the process dies.
 #pragma once
 
 #include <cstddef>
