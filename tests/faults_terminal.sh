@@ -17,6 +17,7 @@ command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists
 columns=100 lines=31
 # Each start has a tmux server of its own: one still shutting down never meets the next.
 e2e_socket=
+descriptor_limit= # prlimit --nofile for the next start, when set
 tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() {
   if [[ -n $e2e_socket ]]; then end_tmux_server "$e2e_socket"; fi
@@ -66,7 +67,8 @@ start() {
   env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
     tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
     "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
-     ulimit -c 0; SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 $program 2>$work/stderr; \
+     ulimit -c 0; SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 \
+     ${descriptor_limit:+prlimit --nofile=$descriptor_limit} $program 2>$work/stderr; \
      echo \$? > $work/exit; stty -g > $work/after; exec cat >/dev/null'"
 }
 
@@ -246,6 +248,26 @@ if reach title-waits; then
   kill -TERM "$(program_pid)"
   expect_end 143 "SIGTERM" || true
 fi
+
+# With as few descriptors allowed as leave none for the program's pipes, it still waits for its
+# keys without spinning, and still ends at a signal.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+descriptor_limit=4
+stage=title-waits
+if reach title-waits; then
+  pid=$(program_pid)
+  before=$(cpu_ticks "$pid")
+  sleep 2
+  used=$(($(cpu_ticks "$pid") - before))
+  if ((used < 50)); then
+    pass "4 descriptors allowed: the title waits, $used ticks of CPU time in 2 s"
+  else
+    fail "4 descriptors allowed: $used ticks of CPU time in 2 s at the title, spinning"
+  fi
+  kill -TERM "$pid"
+  expect_end 143 "SIGTERM with 4 descriptors allowed" || true
+fi
+descriptor_limit=
 
 # While the terminal is too small, the program still ends at a signal.
 for stage in counting minutes; do

@@ -320,6 +320,22 @@ const timespec* sleep_limit(int64_t steady_deadline_ms, int64_t calendar_second,
   return &limit;
 }
 
+// ppoll refuses more descriptors than the process may open, closed ones (-1) counted: with few
+// descriptors allowed and a pipe that could not be made, it would fail at every call. Only the
+// open ones are passed, and their answers put back in place.
+template <size_t N>
+int poll_open_descriptors(pollfd (&fds)[N], const timespec* sleep) {
+  pollfd open_fds[N] = {};
+  size_t count = 0;
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) open_fds[count++] = fd;
+  }
+  const int ready = ppoll(open_fds, count, sleep, nullptr);
+  size_t next = 0;
+  for (pollfd& fd : fds) fd.revents = fd.fd >= 0 ? open_fds[next++].revents : 0;
+  return ready;
+}
+
 // A terminal too small for the screen holds only the drawing: time, sound and keys go on, and the
 // terminal shows the screen as it is once it grows.
 wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
@@ -334,7 +350,7 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
                                  {held_errors_fd(), POLLIN, 0}};
     timespec limit{};
     const timespec* sleep = sleep_limit(steady_deadline_ms, calendar_second, limit);
-    if (termination_signal() == 0 && ppoll(fds, watched_count, sleep, nullptr) > 0) {
+    if (termination_signal() == 0 && poll_open_descriptors(fds, sleep) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
       if (fds[errors_fd].revents & POLLIN) take_held_errors();
       if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
