@@ -117,11 +117,14 @@ namespace {
 // is kept from them meanwhile.
 void set_emergency_bytes() {
   emergency_armed = 0;
+  // The key reports go back before the main screen does: kitty keeps its keyboard settings for
+  // each screen, and the pushed flags are the alternate screen's.
   std::string bytes, part;
-  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+  for (const char* name : {"sgr0", "cnorm"}) {
     if (capability(name, part)) bytes += part;
   }
   bytes += key_reports_default();
+  if (capability("rmcup", part)) bytes += part;
   emergency_length = std::min(bytes.size(), emergency_capacity);
   std::memcpy(emergency_bytes, bytes.data(), emergency_length);
   emergency_armed = 1;
@@ -208,6 +211,11 @@ void restore_signal_handlers() {
 }
 
 void stop_as_suspended() {
+  // The suspend key makes the terminal's driver throw away the output the terminal has not read
+  // yet, the attributes' reset at the end of a picture perhaps; ncurses, sure that it sent it,
+  // would not send it again.
+  std::string normal_attributes;
+  if (capability("sgr0", normal_attributes)) write_bytes(normal_attributes);
   give_back_key_reports();
   endwin();
   struct sigaction stop = {}, own = {};
@@ -218,12 +226,20 @@ void stop_as_suspended() {
   // raise returns once the shell continues the program.
   // cppcheck-suppress unreachableCode
   sigaction(SIGTSTP, &own, nullptr);
+  // ncurses goes back to the alternate screen at its next update; the key reports are asked for
+  // after it, on the screen they belong to.
+  doupdate();
   write_bytes(key_reports_request());
 }
 
+// A terminal that was not reset meanwhile still has what was pushed before the stop (the kitty
+// flags, and xterm's title, which its smcup pushes): each is given back first, so that it is
+// pushed once. A pop with nothing pushed changes nothing.
 void return_to_alternate_screen() {
-  std::string alternate_screen;
-  if (capability("smcup", alternate_screen)) write_bytes(alternate_screen);
+  write_bytes(key_reports_default());
+  std::string screen;
+  if (capability("rmcup", screen)) write_bytes(screen);
+  if (capability("smcup", screen)) write_bytes(screen);
   write_bytes(key_reports_request());
 }
 

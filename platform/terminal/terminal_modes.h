@@ -52,11 +52,11 @@ void restore_now();
 void restore_signal_handlers();
 
 // Stops the process as the suspend key would, the terminal as it was found while stopped;
-// returns when the process is continued.
+// returns when the process is continued, back on the alternate screen with its key reports.
 void stop_as_suspended();
 
 // After a stop that was not the program's own, the terminal may be back on its main screen, its
-// key reports reset.
+// key reports reset, or not: either way they are in effect once, on the alternate screen.
 void return_to_alternate_screen();
 
 }  // namespace pc
