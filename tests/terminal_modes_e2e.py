@@ -83,8 +83,10 @@ class Terminal:
             changed.append(f"cursor style {self.cursor_style}")
         if self.console_cursor:
             changed.append(f"console cursor shape {self.console_cursor}")
-        if self.title_changed or self.titles:
+        if self.title_changed:
             changed.append("the title")
+        if self.titles:
+            changed.append(f"{len(self.titles)} titles left on the title stack")
         if self.palette:
             changed.append(f"palette colours {sorted(self.palette)}")
         return changed
