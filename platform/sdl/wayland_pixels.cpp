@@ -1,5 +1,7 @@
 #include "wayland_pixels.h"
 
+#include "missed_changes.h"
+
 #include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,9 +24,8 @@ struct shm_buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
   size_t bytes = 0;
-  bool busy = false;             // attached, not yet released by the compositor
-  std::vector<SDL_Rect> missed;  // changes made while another buffer was shown
-  bool missed_all = true;
+  bool busy = false;  // attached, not yet released by the compositor
+  missed_changes missed;
 };
 
 struct wayland_state {
@@ -171,18 +172,15 @@ void wayland_pixels_update(const SDL_Rect* rects, int count) {
   }
   shm_buffer* shown = free_buffer();
   if (shown == nullptr) return;
-  if (all || shown->missed_all) {
+  if (all || shown->missed.all) {
     copy_rect(shown, whole);
   } else {
-    for (const SDL_Rect& r : shown->missed) copy_rect(shown, r);
+    for (const SDL_Rect& r : shown->missed.rects) copy_rect(shown, r);
     for (int i = 0; i < count; ++i) copy_rect(shown, rects[i]);
   }
-  shown->missed.clear();
-  shown->missed_all = false;
+  clear_missed(shown->missed);
   for (shm_buffer* b : wl.buffers) {
-    if (b == shown) continue;
-    b->missed_all = b->missed_all || all;
-    if (!b->missed_all) b->missed.insert(b->missed.end(), rects, rects + count);
+    if (b != shown) miss_changes(b->missed, rects, all ? 0 : count);
   }
 
   wl_surface_attach(wl.surface, shown->buffer, 0, 0);
