@@ -1,5 +1,6 @@
-// The checks of the window tests (sdl_window_e2e.sh, wayland_e2e.sh), which drive the real
-// program on an X server or a Wayland compositor. What the program should show and play comes
+// The checks of the window tests (sdl_window_e2e.sh, window_scales.sh, wayland_e2e.sh) and of
+// the terminal image test (terminal_image_e2e.sh), which drive the real program on an X server, a
+// Wayland compositor or a terminal that draws images. What the program should show and play comes
 // from running it in the scripted world with the same keys; the text screen is drawn the way the
 // window draws it.
 //

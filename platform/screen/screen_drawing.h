@@ -18,7 +18,8 @@ constexpr int text_screen_top = (screen_height - text_rows * glyph_height) / 2;
 constexpr int cursor_first_line = 13;  // the underline of a VGA text cursor
 constexpr int cursor_last_line = 14;
 // Blinking text and the cursor show for the first half of every blink period (about 2 Hz),
-// counted on the calendar clock so that the edges fall on whole seconds.
+// counted on the steady clock that the presenters pass as now_ms, so that a clock set by the
+// user neither stops the blink nor hurries it.
 constexpr int64_t blink_period_ms = 500;
 
 using index_picture = uint8_t[screen_height][screen_width];  // colour numbers 0-15

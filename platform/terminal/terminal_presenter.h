@@ -11,10 +11,13 @@
 // found.
 //
 // The parts: terminal_look (the cells' colours and characters), terminal_cells and
-// terminal_scale (the graphics screen in cells), terminal_layout (where the text screen
+// terminal_scale (the graphics screen in cells), terminal_readout (the countdown drawn large in
+// coarse cells), terminal_graphics_mode (whether the terminal draws sixel or kitty images) and
+// terminal_image (the graphics screen as those images), terminal_layout (where the text screen
 // stands), terminal_screen (all of it drawn through ncurses), terminal_modes (the terminal's
-// modes and signals) and terminal_keys (its bytes as the PC's key codes); this presenter joins
-// them to the machine's waits, speaker and ending.
+// modes and signals), terminal_keys (its bytes as the PC's key codes) and held_errors (standard
+// error kept off the screen); this presenter joins them to the machine's waits, speaker and
+// ending.
 #pragma once
 
 #include "presenter.h"
