@@ -17,7 +17,6 @@ namespace pc {
 constexpr uint8_t blink_bit = 0x80;
 
 constexpr int16_t NOCURSOR = 0;
-constexpr int16_t NORMALCURSOR = 2;
 
 // All cells blank in the current attribute; cursor to row 1, column 1.
 void clrscr();

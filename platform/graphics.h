@@ -24,7 +24,6 @@ constexpr int16_t HORIZ_DIR = 0;
 constexpr int16_t LEFT_TEXT = 0;
 constexpr int16_t CENTER_TEXT = 1;
 constexpr int16_t RIGHT_TEXT = 2;
-constexpr int16_t BOTTOM_TEXT = 0;
 constexpr int16_t TOP_TEXT = 2;
 
 constexpr int16_t EMPTY_FILL = 0;

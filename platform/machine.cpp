@@ -54,11 +54,6 @@ void push_key(uint8_t code) {
   the_one.keys.push_back(code);
 }
 
-void push_extended_key(uint8_t scan_code) {
-  the_one.keys.push_back(0);
-  the_one.keys.push_back(scan_code);
-}
-
 void mark_text_changed() {
   ++the_one.picture_version;
 }

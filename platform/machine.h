@@ -97,7 +97,6 @@ inline rgb shown_color(const machine& m, uint8_t color) {
 
 // Key input from presenters.
 void push_key(uint8_t code);
-void push_extended_key(uint8_t scan_code);  // 0, then the scan code
 
 void mark_text_changed();
 void mark_pixels_changed(int x0, int y0, int x1, int y1);

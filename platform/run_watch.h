@@ -2,8 +2,6 @@
 // reads, and its report to the presenter. Internal to the platform modules.
 #pragma once
 
-#include <cstdint>
-
 #include "run_state.h"
 
 namespace pc {

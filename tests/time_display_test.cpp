@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
-#include <vector>
+#include <ostream>
 
 #include "countdown_test_support.h"
 #include "machine.h"
@@ -21,6 +20,11 @@ struct readout_case {
   int64_t seen_at_ms;
   const char* expected;  // drawn afresh in light red at (226, 300)
 };
+
+// A failing case is named in the report, not shown as its bytes.
+void PrintTo(const readout_case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Readout : public CountdownScreen, public ::testing::WithParamInterface<readout_case> {};
 
