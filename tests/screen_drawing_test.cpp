@@ -141,18 +141,18 @@ TEST(ScreenDrawing, TextCellsLookByAttributeBlinkAndCursor) {
   m.cursor_row = 3;
   m.cursor_column = 6;
 
-  const pc::cell_look plain = pc::look_of(m, 3, 5, true);
+  const pc::cell_look plain = pc::cell_look_at(m, 3, 5, true);
   EXPECT_EQ(plain, (pc::cell_look{'A', 14, 1, false, 0}));
-  EXPECT_EQ(pc::look_of(m, 3, 5, false), plain) << "a cell that does not blink stays";
+  EXPECT_EQ(pc::cell_look_at(m, 3, 5, false), plain) << "a cell that does not blink stays";
 
-  const pc::cell_look blink_on = pc::look_of(m, 3, 6, true);
+  const pc::cell_look blink_on = pc::cell_look_at(m, 3, 6, true);
   EXPECT_EQ(blink_on, (pc::cell_look{'B', 15, 4, true, 15}));
-  const pc::cell_look blink_off = pc::look_of(m, 3, 6, false);
+  const pc::cell_look blink_off = pc::cell_look_at(m, 3, 6, false);
   EXPECT_EQ(blink_off.foreground, blink_off.background) << "hidden in the off half";
   EXPECT_FALSE(blink_off.underline);
 
   m.cursor_visible = false;
-  EXPECT_FALSE(pc::look_of(m, 3, 6, true).underline) << "_setcursortype(0) hides the cursor";
+  EXPECT_FALSE(pc::cell_look_at(m, 3, 6, true).underline) << "_setcursortype(0) hides the cursor";
 }
 
 TEST(ScreenDrawing, OnlyBlinkingTextOrAVisibleCursorNeedsBlinkEdges) {
@@ -176,7 +176,7 @@ TEST(ScreenDrawing, CellsAreDrawnWithTheConsoleFontIn640x400Centred) {
     }
   }
   EXPECT_EQ(pc::text_screen_top, 40);
-  const pc::dirty_box last = pc::cell_box(24, 79, 79);
+  const pc::dirty_box last = pc::cells_picture_box(24, 79, 79);
   EXPECT_EQ(last.x1, pc::screen_width - 1);
   EXPECT_EQ(last.y1, pc::screen_height - 40 - 1);
 

@@ -87,7 +87,7 @@ scripted::picture text_picture(bool blink_on) {
   auto held = std::make_unique<held_picture>();
   for (int row = 0; row < pc::text_rows; ++row) {
     for (int column = 0; column < pc::text_columns; ++column) {
-      pc::draw_cell(held->pixels, row, column, pc::look_of(m, row, column, blink_on));
+      pc::draw_cell(held->pixels, row, column, pc::cell_look_at(m, row, column, blink_on));
     }
   }
   scripted::picture p;

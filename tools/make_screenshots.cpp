@@ -37,7 +37,7 @@ scripted::picture text_screen_picture() {
   const pc::machine& m = pc::the_machine();
   for (int row = 0; row < pc::text_rows; ++row) {
     for (int column = 0; column < pc::text_columns; ++column) {
-      pc::draw_cell(canvas, row, column, pc::look_of(m, row, column, true));
+      pc::draw_cell(canvas, row, column, pc::cell_look_at(m, row, column, true));
     }
   }
   scripted::picture p{pc::screen_width, pc::text_rows * pc::glyph_height, {}};

@@ -36,7 +36,7 @@ int64_t next_blink_edge(int64_t now_ms) {
   return (floor_div(now_ms, half) + 1) * half;
 }
 
-cell_look look_of(const machine& m, int row, int column, bool blink_on) {
+cell_look cell_look_at(const machine& m, int row, int column, bool blink_on) {
   const text_cell& cell = m.cells[row][column];
   cell_look look = {};
   look.character = cell.character;
@@ -74,7 +74,7 @@ void draw_cell(index_picture& picture, int row, int column, const cell_look& loo
   }
 }
 
-dirty_box cell_box(int row, int first_column, int last_column) {
+dirty_box cells_picture_box(int row, int first_column, int last_column) {
   const int top = text_screen_top + row * glyph_height;
   return {first_column * glyph_width, top, (last_column + 1) * glyph_width - 1,
           top + glyph_height - 1};
@@ -106,14 +106,14 @@ screen_update update_screen(shown_screen& shown, int64_t now_ms) {
     for (int row = 0; row < text_rows; ++row) {
       int first = -1, last = -1;
       for (int column = 0; column < text_columns; ++column) {
-        const cell_look look = look_of(m, row, column, blink_on);
+        const cell_look look = cell_look_at(m, row, column, blink_on);
         if (!update.whole && look == shown.looks[row][column]) continue;
         draw_cell(shown.text_picture, row, column, look);
         shown.looks[row][column] = look;
         if (first < 0) first = column;
         last = column;
       }
-      if (first >= 0) update.boxes.push_back(cell_box(row, first, last));
+      if (first >= 0) update.boxes.push_back(cells_picture_box(row, first, last));
     }
   }
   shown.stale = false;

@@ -41,13 +41,13 @@ struct cell_look {
   uint8_t underline_color;
   bool operator==(const cell_look&) const = default;
 };
-cell_look look_of(const machine& m, int row, int column, bool blink_on);
+cell_look cell_look_at(const machine& m, int row, int column, bool blink_on);
 // Whether any cell or the cursor changes at a blink edge.
 bool text_blinks(const machine& m);
 void draw_cell(index_picture& picture, int row, int column, const cell_look& look);
 
 // The box (inclusive corners, picture pixels) of a text cell or a run of cells in one row.
-dirty_box cell_box(int row, int first_column, int last_column);
+dirty_box cells_picture_box(int row, int first_column, int last_column);
 
 // What a presenter has on show, so that only what changed is drawn again.
 struct shown_screen {

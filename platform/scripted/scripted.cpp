@@ -160,7 +160,7 @@ void schedule(event e) {
 
 }  // namespace
 
-void begin(int64_t calendar_seconds, int64_t start_ms_fraction) {
+void begin(int64_t calendar_seconds, int64_t ms_into_second) {
   // The lists keep their storage from one script to the next, so that thousands of scripts a
   // second (a fuzzer's) schedule and consume their events without allocating.
   std::vector<event> kept_events = std::move(w.events);
@@ -173,7 +173,7 @@ void begin(int64_t calendar_seconds, int64_t start_ms_fraction) {
   w.events = std::move(kept_events);
   w.tones = std::move(kept_tones);
   w.runs = std::move(kept_runs);
-  w.start_us = calendar_seconds * us_per_second + start_ms_fraction * us_per_ms;
+  w.start_us = calendar_seconds * us_per_second + ms_into_second * us_per_ms;
   pc::reset_platform();
   w.shown_version = pc::the_machine().picture_version;
   pc::use_presenter(scripted_presenter);

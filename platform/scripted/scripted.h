@@ -42,8 +42,8 @@ struct outcome {
 };
 
 // Resets the machine, installs the scripted presenter and starts a new script with the calendar
-// clock at calendar_seconds (plus start_ms_fraction milliseconds).
-void begin(int64_t calendar_seconds, int64_t start_ms_fraction = 0);
+// clock ms_into_second milliseconds into the second calendar_seconds.
+void begin(int64_t calendar_seconds, int64_t ms_into_second = 0);
 
 // Script events, at virtual milliseconds since begin().
 void key_at(int64_t at_ms, uint8_t code);

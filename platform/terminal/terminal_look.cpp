@@ -25,8 +25,8 @@ uint8_t terminal_color(uint8_t pc_color) {
                               (pc_color & bright_bit));
 }
 
-terminal_look look_of(char32_t character, uint8_t foreground, uint8_t background, bool blink,
-                      int colors) {
+terminal_look character_look(char32_t character, uint8_t foreground, uint8_t background, bool blink,
+                             int colors) {
   bool bold = false;
   if (colors == dark_color_count) {
     bold = (foreground & bright_bit) != 0;
@@ -38,14 +38,15 @@ terminal_look look_of(char32_t character, uint8_t foreground, uint8_t background
 
 terminal_look text_cell_look(const text_cell& cell, bool unicode, int colors) {
   const char32_t shape = cp437_to_unicode(cell.character);
-  return look_of(unicode || shape <= last_ascii ? shape : no_such_character,
-                 static_cast<uint8_t>(cell.attribute & foreground_mask),
-                 static_cast<uint8_t>((cell.attribute >> background_shift) & background_mask),
-                 (cell.attribute & blink_bit) != 0, colors);
+  return character_look(
+      unicode || shape <= last_ascii ? shape : no_such_character,
+      static_cast<uint8_t>(cell.attribute & foreground_mask),
+      static_cast<uint8_t>((cell.attribute >> background_shift) & background_mask),
+      (cell.attribute & blink_bit) != 0, colors);
 }
 
 terminal_look picture_cell_look(const picture_cell& cell, int colors) {
-  return look_of(cell.character, cell.foreground, cell.background, false, colors);
+  return character_look(cell.character, cell.foreground, cell.background, false, colors);
 }
 
 }  // namespace pc

@@ -27,8 +27,8 @@ struct terminal_look {
 uint8_t terminal_color(uint8_t pc_color);
 
 // A character in PC colours.
-terminal_look look_of(char32_t character, uint8_t foreground, uint8_t background, bool blink,
-                      int colors);
+terminal_look character_look(char32_t character, uint8_t foreground, uint8_t background, bool blink,
+                             int colors);
 
 // A cell of the text screen: its byte as the PC shows it, or '?' beyond ASCII on a terminal
 // without Unicode; its attribute's colours and blink.

@@ -89,8 +89,9 @@ void draw_message() {
     const int length = std::min(static_cast<int>(line.size()), s.columns);
     const int left = (s.columns - length) / 2;
     for (int j = 0; j < length; ++j) {
-      put_cell(top + i, left + j,
-               look_of(static_cast<unsigned char>(line[j]), message_color, 0, false, s.colors));
+      put_cell(
+          top + i, left + j,
+          character_look(static_cast<unsigned char>(line[j]), message_color, 0, false, s.colors));
     }
   }
   show_cursor(false);
