@@ -7,6 +7,7 @@
 
 #include "countdown_test_support.h"
 #include "machine.h"
+#include "system.h"
 
 namespace {
 

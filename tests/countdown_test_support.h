@@ -13,7 +13,6 @@
 #include "picture.h"
 #include "program_flow.h"
 #include "scripted.h"
-#include "system.h"
 #include "timer.h"
 #include "world_test_support.h"
 

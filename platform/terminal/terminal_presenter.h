@@ -21,7 +21,7 @@
 #pragma once
 
 #include "presenter.h"
-#include "terminal_graphics_mode.h"
+#include "start_up.h"
 
 namespace pc {
 
