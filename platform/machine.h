@@ -90,9 +90,15 @@ machine& the_machine();
 // attribute, cursor home and visible, no keys.
 void reset_machine();
 
+// The colour a colour number shows when colour 0 shows as color_zero: the one rule of the
+// background colour, for the machine and for presenters that keep their own copy of it.
+inline rgb palette_color(uint8_t color, uint8_t color_zero) {
+  return vga_palette[color == 0 ? color_zero & 15 : color & 15];
+}
+
 // The colour a framebuffer pixel shows, through the palette and the background colour.
 inline rgb shown_color(const machine& m, uint8_t color) {
-  return vga_palette[color == 0 ? m.background_color : color & 15];
+  return palette_color(color, m.background_color);
 }
 
 // Key input from presenters.

@@ -2,15 +2,16 @@
 // its queue, keeps the calendar and steady clocks and sounds the speaker; the rules of the
 // machine itself live in the platform modules, which call a presenter only at the moments the
 // program waits, polls or changes the speaker, never in the middle of a drawing operation.
+// headless/headless_presenter.cpp is the smallest presenter and the template for a new one.
 //
 // The wait contract, kept by every presenter:
-// - Deadlines are on the steady clock (steady_ms), never on the calendar clock, so a calendar
-//   clock set back or forward neither stretches nor cuts a wait.
-// - wait_events returns at the first of: its steady deadline; the calendar clock leaving the
-//   second it is given, when given one; a key put in the queue; the calendar clock being set (at
-//   once where the system tells of it, else when it is seen to leave the given second); the
-//   window closed, the terminal lost or a termination signal. It may also return early with
-//   nothing to report: the platform then waits again for what is left.
+// - The one deadline is on the steady clock (steady_ms), never on the calendar clock, so a
+//   calendar clock set back or forward neither stretches nor cuts a wait. The platform turns
+//   "until the calendar second ends" into a steady deadline itself.
+// - wait_events returns at the first of: its deadline; a key put in the queue; the calendar
+//   clock being set (where the system tells of it); the window closed, the terminal lost or a
+//   termination signal. It may also return early with nothing to report: the platform then
+//   waits again for what is left.
 // - wait_events only reports; it never ends the process nor raises a signal. The platform
 //   decides what a report means: it ends the process through finish.
 // - finish never returns.
@@ -28,13 +29,14 @@ enum class end_request : uint8_t {
   window_closed,  // the person closed the program's window
   interrupted,    // Ctrl-C where the keys cannot reach the program (a terminal too small)
   terminal_lost,  // the terminal hung up or went away
-  terminated,     // a termination signal arrived: termination_signal() says which
+  terminated,     // a termination signal arrived: the report's signal says which
 };
 
 struct wait_report {
   bool keys = false;       // codes were put in the key queue
   bool clock_set = false;  // the calendar clock was set, forward or back
   end_request end = end_request::none;
+  int signal = 0;  // with end_request::terminated, the signal's number
 };
 
 struct presenter {
@@ -46,10 +48,8 @@ struct presenter {
 
   // Handles the presenter's own events, moves keys that arrived into the key queue and shows
   // the picture as it needs, waiting as the contract above says until steady_deadline_ms (a
-  // deadline that has passed means no wait at all, no_deadline none) and, unless
-  // calendar_second is no_second, no longer than the calendar clock stays in that second
-  // (whole seconds since 1970, as floor(now_ms / 1000)).
-  wait_report (*wait_events)(int64_t steady_deadline_ms, int64_t calendar_second);
+  // deadline that has passed means no wait at all, no_deadline none).
+  wait_report (*wait_events)(int64_t steady_deadline_ms);
 
   // The calendar clock in milliseconds since 1970; it may be set forward or back at any time.
   int64_t (*now_ms)();
@@ -60,7 +60,7 @@ struct presenter {
   // The speaker's new frequency in hertz; 0 is silence.
   void (*speaker)(uint16_t hz);
 
-  // Code 7 written to the console.
+  // Code 7 written to the console: bell_hz for bell_length_ms, over whatever the speaker sounds.
   void (*bell)();
 
   // Ends the process with this code after silencing the speaker and giving back the display or
@@ -76,7 +76,15 @@ struct presenter {
 
 constexpr int64_t no_deadline = INT64_MAX;
 constexpr int64_t no_wait = INT64_MIN;  // a deadline long passed
-constexpr int64_t no_second = INT64_MIN;
+
+constexpr uint16_t bell_hz = 880;
+constexpr int64_t bell_length_ms = 120;
+
+// a / b rounded toward minus infinity (b > 0): whole seconds or milliseconds of a clock that may
+// read before 1970.
+constexpr int64_t floor_div(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // Installs the presenter every platform operation goes through from now on.
 void use_presenter(const presenter& p);
@@ -88,8 +96,5 @@ const presenter& current_presenter();
 int64_t system_now_ms();
 int64_t system_now_us();
 int64_t system_steady_ms();
-
-// A presenter with no output at all: graphics cannot be opened, keys never come.
-const presenter& headless_presenter();
 
 }  // namespace pc

@@ -7,7 +7,6 @@
 #include "machine.h"
 #include "presenter.h"
 #include "run_watch.h"
-#include "termination.h"
 #include "waits.h"
 
 namespace pc {
@@ -38,7 +37,15 @@ uint64_t signature() {
 }
 
 int64_t floor_seconds(int64_t ms) {
-  return ms >= 0 ? ms / ms_per_second : -((-ms + ms_per_second - 1) / ms_per_second);
+  return floor_div(ms, ms_per_second);
+}
+
+// The steady deadline at which the calendar clock, reading now_ms, leaves its second: the one
+// place the calendar clock becomes a deadline, so that presenters only ever wait on the steady
+// clock. A clock set meanwhile makes the wait end early or late by up to the step; the idle poll
+// then simply looks again.
+int64_t end_of_second_deadline(const presenter& p, int64_t now_ms) {
+  return p.steady_ms() + (floor_seconds(now_ms) + 1) * ms_per_second - now_ms;
 }
 
 bool last_pass_was_idle() {
@@ -69,10 +76,10 @@ void end_if_asked(const wait_report& report) {
     case end_request::terminal_lost:
       exit(signal_exit_base + SIGHUP);
     case end_request::terminated:
+      exit(signal_exit_base + report.signal);
     case end_request::none:
       break;
   }
-  if (termination_signal() != 0) exit(signal_exit_base + termination_signal());
 }
 
 // A wait is for a length of time, measured by the steady clock: a calendar clock set back or
@@ -82,15 +89,14 @@ void wait_for_ms(int64_t length_ms) {
   report_run_state();
   p.present();
   const int64_t end = p.steady_ms() + length_ms;
-  while (p.steady_ms() < end) end_if_asked(p.wait_events(end, no_second));
-  end_if_asked({});
+  while (p.steady_ms() < end) end_if_asked(p.wait_events(end));
 }
 
 void wait_for_key() {
   const presenter& p = current_presenter();
   report_run_state();
   p.present();
-  while (the_machine().keys.empty()) end_if_asked(p.wait_events(no_deadline, no_second));
+  while (the_machine().keys.empty()) end_if_asked(p.wait_events(no_deadline));
 }
 
 // An idle pass sees nothing new before the next calendar second, a key or a set clock, so the
@@ -100,11 +106,12 @@ void poll_for_key() {
   report_run_state();
   p.present();
   bool idle = false;
-  const int64_t second = floor_seconds(p.now_ms());
+  const int64_t now_ms = p.now_ms();
   if (the_machine().keys.empty() && last_pass_was_idle()) {
-    idle = static_cast<int32_t>(static_cast<uint32_t>(second)) == poll_state.last_time;
+    idle =
+        static_cast<int32_t>(static_cast<uint32_t>(floor_seconds(now_ms))) == poll_state.last_time;
   }
-  end_if_asked(idle ? p.wait_events(no_deadline, second) : p.wait_events(no_wait, no_second));
+  end_if_asked(p.wait_events(idle ? end_of_second_deadline(p, now_ms) : no_wait));
 
   poll_record& r = poll_state;
   r.signature_at_poll = signature();

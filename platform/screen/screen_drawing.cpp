@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "presenter.h"
+
 namespace pc {
 
 namespace {
@@ -12,10 +14,6 @@ constexpr uint8_t background_mask = 0x07;
 constexpr int background_shift = 4;
 constexpr uint8_t blink_attribute_bit = 0x80;
 constexpr uint8_t leftmost_pixel = 0x80;
-
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 }  // namespace
 

@@ -50,10 +50,6 @@ int64_t calendar_us() {
   return w.start_us + w.elapsed_us + w.offset_us;
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 pc::wait_report deliver_due_events() {
   pc::wait_report report;
   while (w.next_event < w.events.size() && w.events[w.next_event].at_us <= w.elapsed_us) {
@@ -93,18 +89,14 @@ pc::wait_report advance_to(int64_t target_us) {
   return deliver_due_events();
 }
 
-// The real presenters' wait: up to the steady deadline, or while the calendar clock stays in the
-// given second, ended early by a key or, as the system's word of a set clock does, by a clock
-// move.
-pc::wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+// The real presenters' wait: up to the steady deadline, ended early by a key or, as the system's
+// word of a set clock does, by a clock move.
+pc::wait_report wait_events(int64_t steady_deadline_ms) {
   const pc::wait_report due = deliver_due_events();
   if (due.keys || due.clock_set) return due;
-  int64_t target = steady_deadline_ms == pc::no_deadline || steady_deadline_ms == pc::no_wait
-                       ? steady_deadline_ms
-                       : steady_deadline_ms * us_per_ms;
-  if (calendar_second != pc::no_second) {
-    target = std::min(target, (calendar_second + 1) * us_per_second - w.start_us - w.offset_us);
-  }
+  const int64_t target = steady_deadline_ms == pc::no_deadline || steady_deadline_ms == pc::no_wait
+                             ? steady_deadline_ms
+                             : steady_deadline_ms * us_per_ms;
   if (target == pc::no_deadline) {
     if (w.next_event == w.events.size()) throw stop{ending::script_exhausted, 0};
     return advance_to(w.events[w.next_event].at_us);
@@ -135,15 +127,15 @@ void run_changed(const pc::run_state& run) {
 }
 
 const pc::presenter scripted_presenter = {
-    [] { return true; },
-    present,
-    wait_events,
-    [] { return floor_div(calendar_us(), us_per_ms); },
-    [] { return w.elapsed_us / us_per_ms; },
-    speaker,
-    [] { ++w.bells; },
-    finish,
-    run_changed,
+    .can_open_graphics = [] { return true; },
+    .present = present,
+    .wait_events = wait_events,
+    .now_ms = [] { return pc::floor_div(calendar_us(), us_per_ms); },
+    .steady_ms = [] { return w.elapsed_us / us_per_ms; },
+    .speaker = speaker,
+    .bell = [] { ++w.bells; },
+    .finish = finish,
+    .run_changed = run_changed,
 };
 
 void schedule(event e) {
@@ -224,7 +216,7 @@ int64_t elapsed_ms() {
   return w.elapsed_us / us_per_ms;
 }
 int64_t calendar_ms() {
-  return floor_div(calendar_us(), us_per_ms);
+  return pc::floor_div(calendar_us(), us_per_ms);
 }
 const std::vector<tone>& tones() {
   return w.tones;

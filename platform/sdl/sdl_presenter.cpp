@@ -35,8 +35,6 @@ namespace pc {
 namespace {
 
 constexpr const char* display_drivers[] = {"x11", "wayland"};
-constexpr uint16_t bell_hz = 880;
-constexpr int64_t bell_length_ms = 120;
 // The frame assumed where the window manager cannot tell it (a full-screen start, or a display
 // driver that does not report frames): a title bar and thin borders.
 constexpr window_frame assumed_frame = {40, 4, 8, 4};
@@ -48,7 +46,6 @@ constexpr Uint32 frame_report_poll_ms = 10;
 // anyway (the picture then appears whenever the window does).
 constexpr int window_map_wait_ms = 2000;
 constexpr int64_t us_per_ms = 1000;
-constexpr int64_t us_per_second = 1'000'000;
 
 struct window_state {
   SDL_Window* window = nullptr;
@@ -87,10 +84,6 @@ struct window_state {
 
 window_state state;
 
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 // SDL's wait takes whole milliseconds: rounded up, so that it never ends before what it is for.
 int timeout_ms(int64_t us) {
   if (us <= 0) return 0;
@@ -117,7 +110,7 @@ bool fetch_surface() {
 
 void fill_colors(color_table& colors, uint8_t color_zero) {
   for (int c = 0; c < color_count; ++c) {
-    const rgb shown = vga_palette[c == 0 ? color_zero : c];
+    const rgb shown = palette_color(static_cast<uint8_t>(c), color_zero);
     colors[c] = state.x11_picture ? x11_picture_pixel(shown)
                                   : SDL_MapRGB(state.surface->format, shown.r, shown.g, shown.b);
   }
@@ -259,6 +252,7 @@ void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
 void handle(const SDL_Event& event, wait_report& report) {
   if (event.type == state.termination_event) {
     report.end = end_request::terminated;
+    report.signal = termination_signal();
     return;
   }
   if (event.type == state.clock_set_event) {
@@ -307,9 +301,8 @@ void sdl_present() {
   show_then_open_speaker(now);
 }
 
-wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+wait_report sdl_wait_events(int64_t steady_deadline_ms) {
   wait_report report;
-  const bool by_second = calendar_second != no_second;
   SDL_Event event;
   for (;;) {
     while (SDL_PollEvent(&event) != 0) handle(event, report);
@@ -318,10 +311,11 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
     end_bell_if_due(now);
     show_then_open_speaker(now);
     if (x11_window_destroyed()) report.end = end_request::window_closed;
-    if (termination_signal() != 0) report.end = end_request::terminated;
-    const int64_t calendar_us = system_now_us();
-    const bool new_second = by_second && floor_div(calendar_us, us_per_second) != calendar_second;
-    if (report.keys || report.clock_set || report.end != end_request::none || new_second ||
+    if (termination_signal() != 0) {
+      report.end = end_request::terminated;
+      report.signal = termination_signal();
+    }
+    if (report.keys || report.clock_set || report.end != end_request::none ||
         now >= steady_deadline_ms) {
       return report;
     }
@@ -332,12 +326,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms, int64_t calendar_second)
       until = std::min(until, next_blink_edge(now));
     }
     if (state.bell_end_ms != 0) until = std::min(until, state.bell_end_ms);
-    int64_t wait_us = until == no_deadline ? -1 : (until - now) * us_per_ms;
-    if (by_second) {
-      const int64_t to_second = (calendar_second + 1) * us_per_second - calendar_us;
-      wait_us = wait_us < 0 ? to_second : std::min(wait_us, to_second);
-    }
-    const int timeout = wait_us < 0 ? -1 : timeout_ms(wait_us);
+    const int timeout = until == no_deadline ? -1 : timeout_ms((until - now) * us_per_ms);
     if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, report);
   }
 }
@@ -436,8 +425,15 @@ void sdl_run_changed(const run_state& run) {
 }
 
 const presenter sdl = {
-    [] { return true; }, sdl_present, sdl_wait_events, system_now_ms,   system_steady_ms,
-    sdl_speaker,         sdl_bell,    sdl_finish,      sdl_run_changed,
+    .can_open_graphics = [] { return true; },
+    .present = sdl_present,
+    .wait_events = sdl_wait_events,
+    .now_ms = system_now_ms,
+    .steady_ms = system_steady_ms,
+    .speaker = sdl_speaker,
+    .bell = sdl_bell,
+    .finish = sdl_finish,
+    .run_changed = sdl_run_changed,
 };
 
 bool init_display() {

@@ -119,10 +119,6 @@ class terminal_output {
   bool going_;
 };
 
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 int cursor_row_of(const machine& m) {
   return std::clamp(m.cursor_row, 0, text_rows - 1);
 }
@@ -299,17 +295,14 @@ bool settle_escape() {
   return !codes.empty();
 }
 
-// How long poll may sleep: to the steady deadline, to the end of the given calendar second, to
-// the end of a lone ESC's wait; nullptr for no limit.
-const timespec* sleep_limit(int64_t steady_deadline_ms, int64_t calendar_second, timespec& limit) {
+// How long poll may sleep: to the steady deadline, to the end of a lone ESC's wait; nullptr for
+// no limit.
+const timespec* sleep_limit(int64_t steady_deadline_ms, timespec& limit) {
   int64_t ns = INT64_MAX;
   if (steady_deadline_ms == no_wait) {
     ns = 0;
   } else if (steady_deadline_ms != no_deadline) {
     ns = steady_deadline_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC);
-  }
-  if (calendar_second != no_second) {
-    ns = std::min(ns, (calendar_second + 1) * ns_per_second - clock_ns(CLOCK_REALTIME));
   }
   const int64_t escape_ms = key_decoder_deadline(t.keys);
   if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
@@ -338,7 +331,7 @@ int poll_open_descriptors(pollfd (&fds)[N], const timespec* sleep) {
 
 // A terminal too small for the screen holds only the drawing: time, sound and keys go on, and the
 // terminal shows the screen as it is once it grows.
-wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+wait_report wait_events(int64_t steady_deadline_ms) {
   wait_report report;
   if (!t.open) return report;
   for (;;) {
@@ -349,7 +342,7 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
                                  {t.clock_watch_fd, POLLIN, 0},
                                  {held_errors_fd(), POLLIN, 0}};
     timespec limit{};
-    const timespec* sleep = sleep_limit(steady_deadline_ms, calendar_second, limit);
+    const timespec* sleep = sleep_limit(steady_deadline_ms, limit);
     if (termination_signal() == 0 && poll_open_descriptors(fds, sleep) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
       if (fds[errors_fd].revents & POLLIN) take_held_errors();
@@ -363,11 +356,12 @@ wait_report wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
       }
     }
     report.keys = settle_escape() || report.keys;
-    if (termination_signal() != 0) report.end = end_request::terminated;
+    if (termination_signal() != 0) {
+      report.end = end_request::terminated;
+      report.signal = termination_signal();
+    }
     if (report.end != end_request::none) return report;
-    const bool new_second = calendar_second != no_second &&
-                            floor_div(clock_ns(CLOCK_REALTIME), ns_per_second) != calendar_second;
-    if (report.keys || report.clock_set || new_second || monotonic_ms() >= steady_deadline_ms) {
+    if (report.keys || report.clock_set || monotonic_ms() >= steady_deadline_ms) {
       return report;
     }
   }
@@ -424,8 +418,14 @@ void give_back_terminal() {
 }
 
 const presenter terminal_presenter = {
-    [] { return true; }, present, wait_events, system_now_ms,
-    system_steady_ms,    speaker, bell,        finish,
+    .can_open_graphics = [] { return true; },
+    .present = present,
+    .wait_events = wait_events,
+    .now_ms = system_now_ms,
+    .steady_ms = system_steady_ms,
+    .speaker = speaker,
+    .bell = bell,
+    .finish = finish,
 };
 
 }  // namespace

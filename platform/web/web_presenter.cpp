@@ -28,14 +28,11 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t bell_hz = 880;
-constexpr int bell_length_ms = 120;
 constexpr int key_text_size = 64;  // longer than any KeyboardEvent code or key name
 constexpr int key_pressed = 32;
 constexpr int text_typed = 64;  // the key holds typed text, not a key press
 constexpr int shift_held = 1, ctrl_held = 2, alt_held = 4, alt_graph_held = 8, num_lock_on = 16;
 constexpr int64_t longest_timer_ms = 60 * 60 * 1000;  // a browser timer's range is 2^31 ms
-constexpr int64_t ms_per_second = 1000;
 
 struct page_state {
   uint32_t pixels[screen_height][screen_width] = {};  // RGBA, as the canvas takes them
@@ -49,7 +46,7 @@ page_state* state = nullptr;
 void fill_colors(color_table& colors, uint8_t color_zero) {
   constexpr uint32_t opaque = 0xFF000000u;
   for (int c = 0; c < color_count; ++c) {
-    const rgb shown = vga_palette[c == 0 ? color_zero : c];
+    const rgb shown = palette_color(static_cast<uint8_t>(c), color_zero);
     colors[c] = opaque | uint32_t{shown.b} << 16 | uint32_t{shown.g} << 8 | shown.r;
   }
 }
@@ -125,36 +122,25 @@ void web_present() {
   show(system_steady_ms());
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// The one wait of the page, on the browser's event loop: until a key arrives, the steady
-// deadline, or the calendar clock leaving calendar_second. A browser does not tell a page that
-// its clock was set, so a set clock shows only as a second left early or late.
-wait_report web_wait_events(int64_t steady_deadline_ms, int64_t calendar_second) {
+// The one wait of the page, on the browser's event loop: until a key arrives or the steady
+// deadline. A browser does not tell a page that its clock was set, so a set clock shows only
+// as a second left early or late.
+wait_report web_wait_events(int64_t steady_deadline_ms) {
   wait_report report;
-  const bool by_second = calendar_second != no_second;
   for (;;) {
     report.keys = take_keys() || report.keys;
     const int64_t now = system_steady_ms();
     follow_typing();
     follow_reading();
     show(now);
-    const int64_t calendar_ms = system_now_ms();
-    const bool new_second = by_second && floor_div(calendar_ms, ms_per_second) != calendar_second;
-    if (report.keys || new_second || now >= steady_deadline_ms) return report;
+    if (report.keys || now >= steady_deadline_ms) return report;
 
     int64_t until = steady_deadline_ms;
     const machine& m = the_machine();
     if (m.mode == display_mode::text && text_blinks(m) && vq_web_hidden() == 0) {
       until = std::min(until, next_blink_edge(now));
     }
-    int64_t wait_ms = until == no_deadline ? -1 : until - now;
-    if (by_second) {
-      const int64_t to_second = (calendar_second + 1) * ms_per_second - calendar_ms;
-      wait_ms = wait_ms < 0 ? to_second : std::min(wait_ms, to_second);
-    }
+    const int64_t wait_ms = until == no_deadline ? -1 : until - now;
     vq_web_wait(static_cast<int>(std::min(wait_ms, longest_timer_ms)));
   }
 }
@@ -164,7 +150,7 @@ void web_speaker(uint16_t hz) {
 }
 
 void web_bell() {
-  vq_web_bell(bell_hz, bell_length_ms);
+  vq_web_bell(bell_hz, static_cast<int>(bell_length_ms));
 }
 
 [[noreturn]] void web_finish(int code) {
@@ -182,8 +168,15 @@ void web_run_changed(const run_state& run) {
 }
 
 const presenter web = {
-    [] { return true; }, web_present, web_wait_events, system_now_ms,   system_steady_ms,
-    web_speaker,         web_bell,    web_finish,      web_run_changed,
+    .can_open_graphics = [] { return true; },
+    .present = web_present,
+    .wait_events = web_wait_events,
+    .now_ms = system_now_ms,
+    .steady_ms = system_steady_ms,
+    .speaker = web_speaker,
+    .bell = web_bell,
+    .finish = web_finish,
+    .run_changed = web_run_changed,
 };
 
 }  // namespace
