@@ -42,8 +42,8 @@ int64_t floor_seconds(int64_t ms) {
 
 // The steady deadline at which the calendar clock, reading now_ms, leaves its second: the one
 // place the calendar clock becomes a deadline, so that presenters only ever wait on the steady
-// clock. A clock set meanwhile makes the wait end early or late by up to the step; the idle poll
-// then simply looks again.
+// clock. A clock set meanwhile ends the wait at once where the presenter hears of it, else at
+// most a second late; either way the next poll looks at the clock again.
 int64_t end_of_second_deadline(const presenter& p, int64_t now_ms) {
   return p.steady_ms() + (floor_seconds(now_ms) + 1) * ms_per_second - now_ms;
 }
