@@ -15,6 +15,7 @@
 
 #include "clock_watch.h"
 #include "desktop_notification.h"
+#include "desktop_placement.h"
 #include "display_environment.h"
 #include "machine.h"
 #include "screen_drawing.h"
@@ -23,12 +24,9 @@
 #include "system.h"
 #include "termination.h"
 #include "wayland_pixels.h"
-#include "window_fit.h"
-#include "x11_borders.h"
+#include "window_output.h"
 #include "x11_errors.h"
-#include "x11_fullscreen.h"
-#include "x11_picture.h"
-#include "x11_title.h"
+#include "x11_output.h"
 
 namespace pc {
 
@@ -49,19 +47,11 @@ constexpr int64_t us_per_ms = 1000;
 
 struct window_state {
   SDL_Window* window = nullptr;
-  SDL_Surface* surface = nullptr;  // the window's own pixels, fetched again after a resize
-  bool surface_stale = true;       // the window's size may have changed since it was fetched
-  int width = 0, height = 0;       // the window's size in pixels, as fetched
+  const window_output* output = nullptr;  // chosen as the window opens
+  bool size_stale = true;                 // the window's size may have changed since measured
   bool repaint_all = true;
   placement where = {1, 0, 0};
   bool fullscreen = false;
-  bool x11_picture = false;        // drawn through x11_picture: no surface in the program
-  bool wayland_pixels = false;     // drawn through wayland_pixels, not SDL's window surface
-  bool borders_by_x11 = false;     // the bars around the picture are the X server's to paint
-  bool fullscreen_by_x11 = false;  // the window manager was asked directly, and SDL does not know
-  // With no window manager on X11 the window is laid over the whole screen by the program itself:
-  // SDL's full-screen there believes in a size the window never gets.
-  bool fullscreen_by_hand = false;
 
   shown_screen shown;  // what the window shows now
 
@@ -91,109 +81,28 @@ int timeout_ms(int64_t us) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-bool fetch_surface() {
-  if (!state.surface_stale && (state.x11_picture || state.surface != nullptr)) return true;
-  if (state.x11_picture) {
-    SDL_GetWindowSizeInPixels(state.window, &state.width, &state.height);
-  } else {
-    state.surface =
-        state.wayland_pixels ? wayland_pixels_surface() : SDL_GetWindowSurface(state.window);
-    if (state.surface == nullptr) return false;
-    state.width = state.surface->w;
-    state.height = state.surface->h;
-  }
-  state.surface_stale = false;
-  state.where = place_picture(state.width, state.height);
+bool measure_window() {
+  if (!state.size_stale) return true;
+  int width = 0, height = 0;
+  if (!state.output->measure(state.window, width, height)) return false;
+  state.size_stale = false;
+  state.where = place_picture(width, height);
   state.repaint_all = true;
   return true;
 }
 
-void fill_colors(color_table& colors, uint8_t color_zero) {
-  for (int c = 0; c < color_count; ++c) {
-    const rgb shown = palette_color(static_cast<uint8_t>(c), color_zero);
-    colors[c] = state.x11_picture ? x11_picture_pixel(shown)
-                                  : SDL_MapRGB(state.surface->format, shown.r, shown.g, shown.b);
-  }
-}
-
-SDL_Rect window_rect(const dirty_box& box) {
-  const placement& p = state.where;
-  SDL_Rect r = {p.x + box.x0 * p.scale, p.y + box.y0 * p.scale, (box.x1 - box.x0 + 1) * p.scale,
-                (box.y1 - box.y0 + 1) * p.scale};
-  const SDL_Rect whole = {0, 0, state.width, state.height};
-  SDL_Rect clipped = {};
-  SDL_IntersectRect(&r, &whole, &clipped);
-  return clipped;
-}
-
-// Window surfaces are 32 bits a pixel on every desktop we know; any other depth goes through
-// SDL's conversion, slower but the same picture.
-void copy_box(const index_picture& picture, const color_table& colors, const dirty_box& box,
-              std::vector<SDL_Rect>& rects) {
-  SDL_Surface* s = state.surface;
-  const SDL_Rect r = window_rect(box);
-  if (r.w <= 0 || r.h <= 0) return;
-  if (s->format->BytesPerPixel == sizeof(uint32_t)) {
-    scale_into(picture, colors, box, state.where, static_cast<uint32_t*>(s->pixels), s->pitch, s->w,
-               s->h);
-  } else {
-    constexpr uint32_t opaque = 0xFF000000u;
-    color_table argb;
-    for (int c = 0; c < color_count; ++c) {
-      Uint8 red = 0, green = 0, blue = 0;
-      SDL_GetRGB(colors[c], s->format, &red, &green, &blue);
-      argb[c] = opaque | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-    }
-    std::vector<uint32_t> scratch(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
-    const int scratch_pitch = r.w * static_cast<int>(sizeof(uint32_t));
-    const placement shifted = {state.where.scale, state.where.x - r.x, state.where.y - r.y};
-    scale_into(picture, argb, box, shifted, scratch.data(), scratch_pitch, r.w, r.h);
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(), scratch_pitch,
-                      s->format->format,
-                      static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(r.y) * s->pitch +
-                          static_cast<ptrdiff_t>(r.x) * s->format->BytesPerPixel,
-                      s->pitch);
-  }
-  rects.push_back(r);
-}
-
 // True when a picture went to the screen.
 bool show(int64_t now) {
-  if (!fetch_surface()) return false;
+  if (!measure_window()) return false;
   if (state.repaint_all) state.shown.stale = true;
   const screen_update update = update_screen(state.shown, now);
   if (update.boxes.empty()) return false;
 
-  std::vector<SDL_Rect> rects;
   color_table colors;
-  fill_colors(colors, update.color_zero);
-  if (update.whole && state.borders_by_x11) {
-    // A whole update's boxes lie edge to edge: everything outside them is black.
-    dirty_box drawn;
-    for (const dirty_box& box : update.boxes) drawn.include(box);
-    x11_fill_around(state.window, window_rect(drawn));
-  } else if (update.whole) {
-    SDL_FillRect(state.surface, nullptr, SDL_MapRGB(state.surface->format, 0, 0, 0));
+  for (int c = 0; c < color_count; ++c) {
+    colors[c] = state.output->pixel(palette_color(static_cast<uint8_t>(c), update.color_zero));
   }
-  if (state.x11_picture) {
-    for (const dirty_box& box : update.boxes) {
-      x11_picture_show(*update.picture, colors, box, state.where, window_rect(box));
-    }
-    x11_picture_flush();
-    state.repaint_all = false;
-    return true;
-  }
-  for (const dirty_box& box : update.boxes) copy_box(*update.picture, colors, box, rects);
-
-  if (state.wayland_pixels) {
-    if (update.whole || !rects.empty()) {
-      wayland_pixels_update(rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
-    }
-  } else if (update.whole && !state.borders_by_x11) {
-    SDL_UpdateWindowSurface(state.window);
-  } else if (!rects.empty()) {
-    SDL_UpdateWindowSurfaceRects(state.window, rects.data(), static_cast<int>(rects.size()));
-  }
+  state.output->show(state.window, update, colors, state.where);
   state.repaint_all = false;
   return true;
 }
@@ -216,32 +125,11 @@ void end_bell_if_due(int64_t now) {
   speaker_set(state.program_hz);
 }
 
-window_fit fit_to_desktop(const window_frame& frame);
-
-void lay_over_screen(bool fullscreen) {
-  SDL_Rect bounds = {};
-  if (fullscreen &&
-      SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(state.window), 0), &bounds) == 0) {
-    SDL_SetWindowPosition(state.window, bounds.x, bounds.y);
-    SDL_SetWindowSize(state.window, bounds.w, bounds.h);
-    return;
-  }
-  const window_fit fit = fit_to_desktop({});
-  SDL_SetWindowSize(state.window, fit.width, fit.height);
-  SDL_SetWindowPosition(state.window, fit.x, fit.y);
-}
-
 void set_fullscreen(bool fullscreen) {
-  if (state.fullscreen_by_hand) {
-    lay_over_screen(fullscreen);
-  } else if (state.fullscreen_by_x11) {
-    x11_set_fullscreen(state.window, fullscreen);
-  } else {
-    SDL_SetWindowFullscreen(state.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  }
+  state.output->set_fullscreen(state.window, fullscreen);
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
   state.fullscreen = fullscreen;
-  state.surface_stale = true;
+  state.size_stale = true;
 }
 
 void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
@@ -279,7 +167,7 @@ void handle(const SDL_Event& event, wait_report& report) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-          state.surface_stale = true;
+          state.size_stale = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -391,12 +279,8 @@ void stop_watcher() {
   if (state.has_sound) speaker_set(0);
   notification_close();
   stop_watcher();
-  if (state.x11_picture) x11_picture_close();
-  state.x11_picture = false;
-  if (state.wayland_pixels) wayland_pixels_close();
-  state.wayland_pixels = false;
-  if (state.borders_by_x11) x11_borders_close();
-  state.borders_by_x11 = false;
+  if (state.output != nullptr) state.output->close();
+  state.output = nullptr;
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
   if (state.has_sound) speaker_close();
@@ -458,16 +342,6 @@ bool init_display() {
   return false;
 }
 
-window_fit fit_to_desktop(const window_frame& frame) {
-  SDL_Rect usable = {};
-  const int display = state.window != nullptr ? SDL_GetWindowDisplayIndex(state.window) : 0;
-  if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) != 0) {
-    // Unknown bounds leave the window where SDL put it, at the smallest scale.
-    return {1, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width, screen_height};
-  }
-  return fit_window({usable.x, usable.y, usable.w, usable.h}, frame);
-}
-
 // A window manager reports the frame only once the window is mapped, so a window is fitted to the
 // desktop once its frame is known.
 void fit_window_to_desktop() {
@@ -484,7 +358,7 @@ void fit_window_to_desktop() {
     if (system_steady_ms() >= give_up_ms) break;
     SDL_Delay(frame_report_poll_ms);
   }
-  const window_fit fit = fit_to_desktop(frame);
+  const window_fit fit = fit_to_desktop(state.window, frame);
   SDL_SetWindowSize(state.window, fit.width, fit.height);
   SDL_SetWindowPosition(state.window, fit.x, fit.y);
 }
@@ -516,7 +390,7 @@ const presenter* open_sdl_presenter(bool windowed) {
   // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet. SDL maps
   // a full-screen X11 window first as a window, then enlarges it: drawn twice, and the title
   // late. There the window opens hidden, is marked full-screen, and is then shown.
-  const int scale = fit_to_desktop(assumed_frame).scale;
+  const int scale = fit_to_desktop(state.window, assumed_frame).scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (!windowed) flags |= on_x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   state.window =
@@ -527,30 +401,15 @@ const presenter* open_sdl_presenter(bool windowed) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
-  if (on_x11) x11_watch_window(state.window);
-  state.borders_by_x11 = on_x11 && x11_borders_open(state.window);
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
-  state.x11_picture = state.borders_by_x11 &&
-                      std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr &&
-                      x11_picture_open(state.window);
-  if (windowed) fit_window_to_desktop();
-  if (!windowed && on_x11) {
-    state.fullscreen_by_x11 = x11_mark_fullscreen(state.window);
-    if (state.fullscreen_by_x11) {
-      x11_show_marked(state.window, window_map_wait_ms, termination_wake_fd());
-    } else {
-      state.fullscreen_by_hand = true;
-      lay_over_screen(true);
-      SDL_ShowWindow(state.window);
-    }
-    // The window manager's size is waiting: taken in now, the first picture is drawn at it. The
-    // window's events so far (shown, exposed, resized) ask only for that first picture.
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_WINDOWEVENT);
+  if (on_x11) {
+    state.output =
+        open_x11_output(state.window, windowed, window_map_wait_ms, termination_wake_fd());
   }
-  if (on_x11) x11_ignore_property_changes(state.window);
+  if (windowed) fit_window_to_desktop();
+  if (!on_x11) state.output = open_wayland_output(state.window);
+  if (state.output == nullptr) state.output = sdl_framebuffer_output();
+  state.output->placed(state.window);
   state.fullscreen = !windowed;
-  state.wayland_pixels = !on_x11 && wayland_pixels_open(state.window);
   SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 

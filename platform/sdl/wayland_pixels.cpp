@@ -122,7 +122,7 @@ void copy_rect(const shm_buffer* b, const SDL_Rect& r) {
   }
 }
 
-}  // namespace
+void wayland_pixels_close();
 
 bool wayland_pixels_open(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -148,6 +148,8 @@ bool wayland_pixels_open(SDL_Window* window) {
   return true;
 }
 
+// The surface to draw into, of the window's present size: the same one until the size changes,
+// then a new one (blank). Null when no memory could be had.
 SDL_Surface* wayland_pixels_surface() {
   int width = 0, height = 0;
   SDL_GetWindowSize(wl.window, &width, &height);
@@ -162,6 +164,7 @@ SDL_Surface* wayland_pixels_surface() {
   return wl.pixels;
 }
 
+// Shows the rectangles of the surface that changed; all of it when count is 0.
 void wayland_pixels_update(const SDL_Rect* rects, int count) {
   if (wl.pixels == nullptr) return;
   const bool all = count == 0;
@@ -207,6 +210,42 @@ void wayland_pixels_close() {
   if (wl.registry != nullptr) wl_registry_destroy(wl.registry);
   if (wl.queue != nullptr) wl_event_queue_destroy(wl.queue);
   wl = {};
+}
+
+bool measure_pixels(SDL_Window*, int& width, int& height) {
+  if (wayland_pixels_surface() == nullptr) return false;
+  width = wl.pixels->w;
+  height = wl.pixels->h;
+  return true;
+}
+
+uint32_t pixel(const rgb& c) {
+  return SDL_MapRGB(wl.pixels->format, c.r, c.g, c.b);
+}
+
+void show(SDL_Window*, const screen_update& update, const color_table& colors,
+          const placement& where) {
+  if (update.whole) SDL_FillRect(wl.pixels, nullptr, SDL_MapRGB(wl.pixels->format, 0, 0, 0));
+  std::vector<SDL_Rect> rects;
+  draw_into_surface(wl.pixels, update, colors, where, rects);
+  if (update.whole || !rects.empty()) {
+    wayland_pixels_update(rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
+  }
+}
+
+const window_output pixels_output = {
+    .measure = measure_pixels,
+    .pixel = pixel,
+    .show = show,
+    .set_fullscreen = sdl_fullscreen,
+    .placed = [](SDL_Window*) {},
+    .close = wayland_pixels_close,
+};
+
+}  // namespace
+
+const window_output* open_wayland_output(SDL_Window* window) {
+  return wayland_pixels_open(window) ? &pixels_output : nullptr;
 }
 
 }  // namespace pc

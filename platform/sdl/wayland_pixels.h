@@ -10,18 +10,11 @@
 
 #include <SDL.h>
 
+#include "window_output.h"
+
 namespace pc {
 
-// Takes over the window's drawing; false where that cannot be done (not Wayland, no wl_shm).
-bool wayland_pixels_open(SDL_Window* window);
-
-// The surface to draw into, of the window's present size: the same one until the size changes,
-// then a new one (blank). Null when no memory could be had.
-SDL_Surface* wayland_pixels_surface();
-
-// Shows the rectangles of the surface that changed; all of it when count is 0.
-void wayland_pixels_update(const SDL_Rect* rects, int count);
-
-void wayland_pixels_close();
+// Takes over the window's drawing; null where that cannot be done (not Wayland, no wl_shm).
+const window_output* open_wayland_output(SDL_Window* window);
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include "x11_window.h"
+#include "x11_desktop.h"
 
 namespace pc {
 

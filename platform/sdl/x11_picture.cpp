@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "x11_desktop.h"
 #include "x11_errors.h"
-#include "x11_window.h"
 
 namespace pc {
 

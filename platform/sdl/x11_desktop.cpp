@@ -1,13 +1,11 @@
-#include "x11_fullscreen.h"
+#include "x11_desktop.h"
 
+#include <SDL_syswm.h>
 #include <poll.h>
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <chrono>
-
-#include "x11_window.h"
 
 namespace pc {
 
@@ -32,6 +30,13 @@ bool has_window_manager(Display* display) {
 }
 
 }  // namespace
+
+x11_window x11_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
 
 bool x11_mark_fullscreen(SDL_Window* window) {
   const x11_window x = x11_of(window);
@@ -79,6 +84,15 @@ void x11_set_fullscreen(SDL_Window* window, bool fullscreen) {
   event.xclient.data.l[3] = source_application;
   XSendEvent(x.display, DefaultRootWindow(x.display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(x.display);
+}
+
+void x11_ignore_property_changes(SDL_Window* window) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr) return;
+  XWindowAttributes attributes = {};
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return;
+  XSelectInput(x.display, x.window, attributes.your_event_mask & ~PropertyChangeMask);
   XFlush(x.display);
 }
 
