@@ -93,7 +93,7 @@ if [[ $where == window ]]; then
     [[ $code == "$1" ]] || fail "exit code $code, not $1"
   }
 else
-  command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+  need_tools tmux
   new_tmux_socket clock
   tmux_() { tmux -L "$e2e_socket" "$@"; }
   # Large enough that one second's readout never looks like the next one's in half blocks.

@@ -30,6 +30,21 @@ fail_with_logs() {
   exit 1
 }
 
+# need_tools TOOL...: fails the test where a tool that tools/deps/test.txt lists is missing.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (see tools/deps/test.txt)" >&2; exit 1; }
+  done
+}
+
+# need_x_tools TOOL...: skips the test where there is no Xvfb, and fails it where one of the tools
+# it needs beside Xvfb is missing.
+need_x_tools() {
+  command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+  need_tools "$@"
+}
+
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds (0) or SECONDS of
 # the wall clock have passed (1). COMMAND runs at least once, and once more after the time is up.
 wait_until() {

@@ -22,10 +22,7 @@ title_suffix=' - Vestrel Quadrin'
 
 fail() { fail_with_logs "$@"; }
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop xmessage dunst dunstctl; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
-done
+need_x_tools openbox xdotool xprop xmessage dunst dunstctl
 rm -rf "$work"
 mkdir -p "$work"
 

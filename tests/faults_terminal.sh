@@ -12,7 +12,7 @@ program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
 rm -rf "$work"
 mkdir -p "$work"
-command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+need_tools tmux
 
 columns=100 lines=31
 # Each start has a tmux server of its own: one still shutting down never meets the next.

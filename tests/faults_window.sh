@@ -19,10 +19,7 @@ deaf_window_manager=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 
-command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
-for tool in openbox xdotool xprop; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/deps/test.txt lists it)"; exit 1; }
-done
+need_x_tools openbox xdotool xprop
 
 failures=0 checks=0
 fail() {

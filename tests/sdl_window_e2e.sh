@@ -14,10 +14,7 @@ screen_size=1280x1024
 
 fail() { fail_with_logs "$@"; }
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop setxkbmap; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
-done
+need_x_tools openbox xdotool xprop setxkbmap
 rm -rf "$work"
 mkdir -p "$work"
 

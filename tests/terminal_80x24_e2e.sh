@@ -19,8 +19,7 @@ here=$(dirname "$(realpath "$0")")
 rm -rf "$work"
 mkdir -p "$work"
 
-command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is missing (tools/deps/test.txt lists it)"; exit 1; }
+need_tools tmux python3
 
 columns=80 lines=23
 # The picture takes 64 x 23 cells from column 8, 10 x 480 / 23 of its pixels a cell. The cells

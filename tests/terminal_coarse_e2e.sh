@@ -16,8 +16,7 @@ here=$(dirname "$(realpath "$0")")
 rm -rf "$work"
 mkdir -p "$work"
 
-command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is missing (tools/deps/test.txt lists it)"; exit 1; }
+need_tools tmux python3
 
 columns=80 lines=25 digit_columns=5
 new_tmux_socket coarse

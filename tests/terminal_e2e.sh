@@ -18,7 +18,7 @@ work=${3:-$(mktemp -d)}
 mkdir -p "$work"
 rm -f "$work"/{before,after,exit,bells} "$work"/*.{before,middle,after,exit}
 
-command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+need_tools tmux
 
 # A terminal larger than the text screen, so that centring shows: the 80 x 25 cells start at
 # column 10 and row 3 (0-based).

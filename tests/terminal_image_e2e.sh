@@ -16,10 +16,7 @@ screen_wait_s=$e2e_patience_s
 
 fail() { fail_with_logs "$@"; }
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop xterm kitty; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
-done
+need_x_tools openbox xdotool xprop xterm kitty
 rm -rf "$work"
 mkdir -p "$work"
 

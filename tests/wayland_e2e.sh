@@ -17,9 +17,7 @@ screen_wait_s=10
 
 fail() { fail_with_logs "$@"; }
 
-for tool in weston weston-screenshooter; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
-done
+need_tools weston weston-screenshooter
 rm -rf "$work"
 mkdir -p "$work"
 

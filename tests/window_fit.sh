@@ -14,10 +14,7 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
-for tool in openbox xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see tools/deps/test.txt)"
-done
+need_x_tools openbox xdotool xprop xwininfo
 rm -rf "$work"
 mkdir -p "$work"
 
