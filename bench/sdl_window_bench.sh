@@ -26,7 +26,7 @@
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
 #   wayland on Weston's headless backend (1920 x 1080, no X server), no audio device; keys come
-#           through tests/weston_keys.cpp, and the new second is not timed
+#           through tests/e2e/weston_keys.cpp, and the new second is not timed
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
 # BENCH_PROGRAM measures another build of the program instead (an older one, say).
@@ -146,7 +146,7 @@ start_on_wayland() {
     mkfifo "$wayland_dir/keys.fifo"
     # shellcheck disable=SC2046 # pkg-config's words are meant to split
     c++ -O2 -std=c++20 -shared -fPIC $(pkg-config --cflags weston libweston-10) \
-      "$root/tests/weston_keys.cpp" -o "$build/weston_keys.so"
+      "$root/tests/e2e/weston_keys.cpp" -o "$build/weston_keys.so"
     XDG_RUNTIME_DIR=$wayland_dir WESTON_KEYS_FIFO=$wayland_dir/keys.fifo weston \
       --backend=headless-backend.so --use-pixman --width=1920 --height=1080 \
       --socket=wayland-bench --no-config --idle-time=0 --modules="$build/weston_keys.so" \

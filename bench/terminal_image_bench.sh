@@ -25,8 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/x_session.sh
-source tests/x_session.sh
+# shellcheck source=tests/e2e/x_session.sh
+source tests/e2e/x_session.sh
 start_x_session "$work" 1280x1024x24
 
 # CPU nanoseconds, voluntary context switches of all threads, bytes written.

@@ -3,7 +3,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const {launch, open, waitFor} = require('../tests/web/browser');
+const {launch, open, waitFor} = require('../tests/e2e/web/browser');
 
 const [pagePath, secondsText, flash] = process.argv.slice(2);
 const seconds = Number(secondsText);

@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-web}")
 seconds=${2:-60}
 
-# shellcheck source=tests/web/node_modules.sh
-source tests/web/node_modules.sh
+# shellcheck source=tests/e2e/web/node_modules.sh
+source tests/e2e/web/node_modules.sh
 tools/build-web "$build" >/dev/null
 web_node_modules "$build/node" >/dev/null
 for flash in n y; do

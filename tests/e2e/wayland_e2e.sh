@@ -6,7 +6,7 @@
 # compared with the scripted world's. Skipped (exit code 77) only where Weston cannot start.
 #   wayland_e2e.sh <vestrel-quadrin> <sdl_window_check> <weston_keys.so> <work dir>
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2

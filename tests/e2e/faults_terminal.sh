@@ -5,7 +5,7 @@
 # its exit code and the terminal as it was, or leave it running as before.
 #   faults_terminal.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")

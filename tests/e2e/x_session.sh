@@ -4,9 +4,9 @@
 # gets no keyboard focus and full-screen is not granted), exports DISPLAY and appends both
 # process ids to the caller's helpers array. It returns 77 when Xvfb cannot run here and 1 when
 # openbox does not start, with the reason on standard error. The servers start, with waits bounded
-# by the clock, through tests/e2e_lib.sh.
+# by the clock, through tests/e2e/e2e_lib.sh.
 #   start_x_session <work dir> <screen, e.g. 1280x1024x24>
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 start_x_session() {
   local work=$1 size=${2%x*}

@@ -5,7 +5,7 @@
 # its frame whole on the screen and centred. Skipped (exit code 77) only where Xvfb cannot run.
 #   window_fit.sh <vestrel-quadrin> <work dir>
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 work=$2

@@ -10,7 +10,7 @@
 #   faults_window.sh <vestrel-quadrin binary> <work directory> [display-loss | no-display-loss]
 #                    [deaf window manager binary]
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 work=$2

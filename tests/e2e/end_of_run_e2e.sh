@@ -13,7 +13,7 @@ if [[ ${1:-} != --on-bus ]]; then
   exec dbus-run-session -- "$0" --on-bus "$@"
 fi
 shift
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 shim=$(realpath "$2")

@@ -1,5 +1,5 @@
 // The checks of the clock-set test (clock_set_e2e.sh), made from outside the real program while
-// tests/clock_shim.cpp moves the calendar clock it reads (SIGUSR1: the readings only; SIGUSR2:
+// tests/e2e/clock_shim.cpp moves the calendar clock it reads (SIGUSR1: the readings only; SIGUSR2:
 // with the system's word of a set clock).
 //
 //   clock_set_check readout <pid> <step s> x11

@@ -10,7 +10,7 @@
 # Usage: terminal_80x24_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The real program with its calendar clock set back while a run counts and while a cue sounds,
 # in a window (Xvfb with openbox, keys by xdotool) or in a terminal (a private tmux server). The
-# clock it reads is moved by tests/clock_shim.cpp, preloaded; the machine's own clock is never
+# clock it reads is moved by tests/e2e/clock_shim.cpp, preloaded; the machine's own clock is never
 # touched. The checks, made from outside (screen grabs, pane captures, SDL's disk audio), are
-# tests/clock_set_check.cpp's. Skipped (77) only where Xvfb cannot run.
+# tests/e2e/clock_set_check.cpp's. Skipped (77) only where Xvfb cannot run.
 #   clock_set_e2e.sh window|terminal <vestrel-quadrin> <clock_set_check> <clock shim> <work dir>
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 where=$1
 program=$(realpath "$2")

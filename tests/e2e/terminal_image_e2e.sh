@@ -7,7 +7,7 @@
 # changes nothing; ESC then ends the program with exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 check=$2
@@ -29,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/x_session.sh
+# shellcheck source=tests/e2e/x_session.sh
 source "$here/x_session.sh"
 code=0
 start_x_session "$work" 1280x1024x24 2>"$work/session.log" || code=$?

@@ -6,10 +6,10 @@
 # standard error kept off the screen and shown after; on the way, a terminal too small for a while. Then the other
 # ways out, each from a counting run: Ctrl-C, SIGTERM, SIGHUP, and Ctrl-Z with fg before ESC.
 # A run that times up while the terminal is too small still chimes and waits for its key: the
-# calendar clock it reads is moved on by tests/clock_shim.cpp, preloaded.
+# calendar clock it reads is moved on by tests/e2e/clock_shim.cpp, preloaded.
 # Usage: terminal_e2e.sh <vestrel-quadrin binary> <clock shim> [work directory]
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")

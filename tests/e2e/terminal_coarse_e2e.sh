@@ -3,11 +3,11 @@
 # half blocks) and a terminal without UTF-8 (LANG=C, plain cells). The real program in a private
 # tmux server, driven by send-keys; ten seconds of a one-minute run, each picture the red of the
 # screen as capture-pane gives it with its colours; the rightmost five columns of red, the units
-# digit, must differ in at least 15 % of their ink, pairwise (tests/cell_digits.py); ESC, exit
+# digit, must differ in at least 15 % of their ink, pairwise (tests/e2e/cell_digits.py); ESC, exit
 # code 2.
 # Usage: terminal_coarse_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")

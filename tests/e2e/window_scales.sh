@@ -6,7 +6,7 @@
 # exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   window_scales.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
-# shellcheck source=tests/e2e_lib.sh
+# shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
