@@ -2,7 +2,7 @@
 // source of the text screen's font:
 //   make_console_font <output.cpp> <font.psf.gz>...
 // The output defines pc::console_font_glyphs, one 16-row glyph per byte of the PC's character
-// set (code page 437, platform/cp437.h), found through the fonts' Unicode tables. Each byte takes
+// set (code page 437, platform/tables/cp437.h), found through the fonts' Unicode tables. Each byte takes
 // its glyph from the first font listed that has one, so later fonts only fill the gaps of earlier
 // ones; a glyph a font draws two of the set's characters with counts for neither. A byte no
 // font has a glyph for stops the build, naming the byte: the text screen never shows a

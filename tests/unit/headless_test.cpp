@@ -1,4 +1,4 @@
-#include "headless/headless_presenter.h"
+#include "headless_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // its queue, keeps the calendar and steady clocks and sounds the speaker; the rules of the
 // machine itself live in the platform modules, which call a presenter only at the moments the
 // program waits, polls or changes the speaker, never in the middle of a drawing operation.
-// headless/headless_presenter.cpp is the smallest presenter and the template for a new one.
+// platform/headless/headless_presenter.cpp is the smallest presenter and the template for a new
+// one.
 //
 // The wait contract, kept by every presenter:
 // - The one deadline is on the steady clock (steady_ms), never on the calendar clock, so a
@@ -86,7 +87,8 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// Installs the presenter every platform operation goes through from now on.
+// Installs the presenter every platform operation goes through from now on. The host installs
+// one before the program's first operation: there is none before that.
 void use_presenter(const presenter& p);
 const presenter& current_presenter();
 

@@ -2,15 +2,13 @@
 
 #include <chrono>
 
-#include "headless/headless_presenter.h"
-
 namespace pc {
 
 namespace {
 
 constexpr int64_t us_per_ms = 1000;
 
-const presenter* current = &headless_presenter();
+const presenter* current = nullptr;
 
 }  // namespace
 

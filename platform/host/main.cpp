@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "headless/headless_presenter.h"
+#include "headless_presenter.h"
 #include "presenter.h"
 #include "program.h"
 #include "sdl_presenter.h"

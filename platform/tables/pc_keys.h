@@ -9,28 +9,17 @@
 // turns into the PC's characters. AltGr typing a character is text as well: the presenter, which
 // alone can tell AltGr from Alt, passes such a press as text without calling the mapping.
 // Letters and digits follow the layout (Alt+A is 0,30 wherever the layout puts A); every other
-// key goes by its place, as the PC's scan codes do. The mapping is pure and keeps no state.
+// key goes by its place, as the PC's scan codes do. The mapping is pure and keeps no state. The
+// control codes keys give (Enter, ESC, ...) are the console's own, in console.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace pc {
+#include "console.h"
 
-// Control codes keys give, and that the console's output obeys.
-constexpr uint8_t key_ctrl_c = 3;
-constexpr uint8_t key_ctrl_d = 4;
-constexpr uint8_t key_bell = 7;
-constexpr uint8_t key_backspace = 8;
-constexpr uint8_t key_tab = 9;
-constexpr uint8_t key_line_feed = 10;
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_ctrl_z = 26;
-constexpr uint8_t key_escape = 27;
-constexpr uint8_t key_ctrl_backspace = 127;
-// The first code of a key that sends two.
-constexpr uint8_t key_two_code_lead = 0;
+namespace pc {
 
 // The keys, by their place on a US keyboard.
 // clang-format off

@@ -10,9 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc_keys.h"
-
 namespace pc {
+
+// Control codes keys give, and that the console's output obeys.
+constexpr uint8_t key_ctrl_c = 3;
+constexpr uint8_t key_ctrl_d = 4;
+constexpr uint8_t key_bell = 7;
+constexpr uint8_t key_backspace = 8;
+constexpr uint8_t key_tab = 9;
+constexpr uint8_t key_line_feed = 10;
+constexpr uint8_t key_enter = 13;
+constexpr uint8_t key_ctrl_z = 26;
+constexpr uint8_t key_escape = 27;
+constexpr uint8_t key_ctrl_backspace = 127;
+// The first code of a key that sends two.
+constexpr uint8_t key_two_code_lead = 0;
 
 constexpr uint8_t blink_bit = 0x80;
 
