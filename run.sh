@@ -10,7 +10,8 @@ tools/install-deps tools/deps/build.txt | { grep -v '^install-deps: all ' || tru
 mkdir -p build
 log=build/build.log
 echo "run.sh: building build/vestrel-quadrin (log: $log)" >&2
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
+# The tests are not configured: what they need (GoogleTest, Weston, ...) is not in build.txt.
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVQ_TESTS=OFF &&
   cmake --build build -j"$(nproc)" --target vestrel-quadrin; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run.sh: the build failed; its log is $log" >&2
