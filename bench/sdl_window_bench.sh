@@ -26,8 +26,10 @@
 #   pulse   as "window", with a PulseAudio server (a private one with a null sink) to play to
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
 #   wayland on Weston's headless backend (1920 x 1080, no X server), no audio device; keys come
-#           through tests/e2e/weston_keys.cpp, and the new second is not timed
+#           through the Wayland test's Weston module (weston_keys), and the new second is not timed
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
+# The program and these helpers are CMake targets of a Release build in the build dir; the X
+# servers, openbox and the waits are those of the tests (tests/e2e/x_session.sh).
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
 # BENCH_PROGRAM measures another build of the program instead (an older one, say).
 set -euo pipefail
@@ -43,68 +45,66 @@ settle_s=3
 
 "$root/tools/install-deps" "$root/tools/deps/build.txt" "$root/tools/deps/test.txt" \
   "$root/tools/deps/bench.txt" >/dev/null
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vestrel-quadrin >/dev/null
-c++ -O2 -std=c++20 "$root/bench/damage_watch.cpp" -lXdamage -lXfixes -lX11 -o "$build/damage_watch"
-read -ra sdl_flags <<<"$(pkg-config --cflags --libs sdl2)"
-c++ -O2 -std=c++20 "$root/bench/speaker_latency.cpp" -I"$root/platform/speaker" -I"$root/platform" \
-  "$build/platform/speaker/libplatform_speaker.a" "$build/platform/libplatform.a" \
-  "${sdl_flags[@]}" -o "$build/speaker_latency"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_TESTS=OFF \
+  -DVQ_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" \
+  --target vestrel-quadrin damage_watch speaker_latency weston_keys >/dev/null
+damage_watch=$build/bench/damage_watch
+speaker_latency=$build/bench/speaker_latency
+weston_keys=$build/weston_keys.so
 program=${BENCH_PROGRAM:-$build/vestrel-quadrin}
+
+# shellcheck source=tests/e2e/x_session.sh
+source "$root/tests/e2e/x_session.sh"
 
 work=$(mktemp -d)
 helpers=()
 program_pid=
+fail() {
+  echo "sdl_window_bench: $*" >&2
+  exit 1
+}
 cleanup() {
   # Whatever has already gone is no failure: this runs under set -e.
   if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null
+  local i
+  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
   rm -rf "$work"
   return 0
 }
 trap cleanup EXIT
 
-# Starts an Xvfb screen of 1920 x 1080 named NAME: its display in xvfb_display, its pid in
-# xvfb_pid.
-xvfb_display=
-xvfb_pid=
-start_xvfb() {
-  local name=$1
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/$name.display" \
-    2>"$work/$name.log" &
-  xvfb_pid=$!
-  helpers+=("$xvfb_pid")
-  for _ in $(seq 100); do
-    [[ -s $work/$name.display ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/$name.display ]] ||
-    { echo "Xvfb did not start: $(tail -1 "$work/$name.log")" >&2; exit 1; }
-  xvfb_display=":$(head -1 "$work/$name.display")"
-}
-
-start_xvfb xvfb
-DISPLAY=$xvfb_display
-program_xvfb_pid=$xvfb_pid
-export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-helpers+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+mkdir "$work/x"
+start_x_session "$work/x" 1920x1080x24 || fail "no X screen with openbox (logs in $work/x)"
+program_display=$DISPLAY
+program_xvfb_pid=$e2e_xvfb_pid
 
 # A sound server of our own, so that the figures do not depend on the desktop's.
 pulse_dir=$work/pulse
 mkdir -m 700 "$pulse_dir"
 XDG_RUNTIME_DIR=$pulse_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 \
   -L module-null-sink -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
-helpers+=($!)
-for _ in $(seq 100); do
-  [[ -S $pulse_dir/pulse/native ]] && break
-  sleep 0.1
-done
+pulse_pid=$!
+helpers+=("$pulse_pid")
+pulse_listens() { [[ -S $pulse_dir/pulse/native ]] || e2e_pid_gone "$pulse_pid"; }
+wait_until "$e2e_patience_s" pulse_listens
+[[ -S $pulse_dir/pulse/native ]] || fail "PulseAudio did not start: $(tail -1 "$work/pulse.log")"
+
+# The screens are told apart by their backgrounds, the picture scaled by 2 to 1280 x 960: the
+# countdown screen's white is most of it.
+countdown_pixels=FFFFFF:600000
+title_pixels=55FFFF:600000
+program_gone() { e2e_pid_gone "$program_pid"; }
+shows_or_gone() { "$@" || program_gone; }
+# wait_for_screen WHAT CHECK COLOURS: waits until the screen shows the colours, the program still
+# running.
+wait_for_screen() {
+  local what=$1
+  shift
+  if ! wait_until "$e2e_patience_s" shows_or_gone "$@" || program_gone; then
+    fail "$what did not show: $(tail -3 "$work/program.log")"
+  fi
+}
 
 ticks_per_second=$(getconf CLK_TCK)
 
@@ -120,55 +120,62 @@ switches() {
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {print ns}'; }
 status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/${2:-$program_pid}/status"; }
 
-# Starts the program on the X screen and types its way to a counting run.
+# Starts the program on the X screen and types its way to a counting run; the program reads
+# keys typed ahead, as a PC's keyboard buffer keeps them.
 window=
 start_on_x11() {
   env "$@" "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vestrel Quadrin$' | head -1)
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  sleep 0.5
-  xdotool key --delay 100 space 5 Return n n
-  sleep 0.5
-  xdotool key space
+  window=$(program_window "$program_pid") ||
+    fail "the program's window did not show: $(tail -3 "$work/program.log")"
+  activate_window "$window" || fail "the program's window never had the focus"
+  xdotool key --delay 100 space 5 Return n n space
+  wait_for_screen "the countdown screen" x_shows "$countdown_pixels"
 }
 
 # The same on Weston's headless backend (started on first use), keys through the test's module.
+# Keys reach the program once its window is shown and has the keyboard, so the title is waited
+# for in Weston's output, read back by weston-screenshooter (hence --debug).
 wayland_dir=$work/wayland
+wayland_socket=wayland-vq-bench-$$
 wayland_pid=
 wayland_key() {
   printf '%s 1\n%s 0\n' "$1" "$1" >"$wayland_dir/keys.fifo"
   sleep 0.1
 }
+weston_listens() { [[ -S $wayland_dir/$wayland_socket ]] || e2e_pid_gone "$wayland_pid"; }
+# wayland_shows RRGGBB:LEAST: whether Weston's output holds at least LEAST pixels of the colour.
+wayland_shows() {
+  local shots=$wayland_dir/shots hex least count
+  IFS=: read -r hex least <<<"$1"
+  rm -rf "$shots"
+  mkdir "$shots"
+  (cd "$shots" && XDG_RUNTIME_DIR=$wayland_dir WAYLAND_DISPLAY=$wayland_socket \
+    weston-screenshooter >/dev/null 2>&1) || return 1
+  count=$(convert "$shots"/*.png -depth 8 -format %c histogram:info:- 2>/dev/null |
+    awk -v hex="#$hex" 'toupper($0) ~ hex { n += $1 } END { print n + 0 }')
+  ((count >= least))
+}
 start_on_wayland() {
   if [[ -z $wayland_pid ]]; then
     mkdir -m 700 "$wayland_dir"
     mkfifo "$wayland_dir/keys.fifo"
-    # shellcheck disable=SC2046 # pkg-config's words are meant to split
-    c++ -O2 -std=c++20 -shared -fPIC $(pkg-config --cflags weston libweston-10) \
-      "$root/tests/e2e/weston_keys.cpp" -o "$build/weston_keys.so"
     XDG_RUNTIME_DIR=$wayland_dir WESTON_KEYS_FIFO=$wayland_dir/keys.fifo weston \
       --backend=headless-backend.so --use-pixman --width=1920 --height=1080 \
-      --socket=wayland-bench --no-config --idle-time=0 --modules="$build/weston_keys.so" \
+      --socket="$wayland_socket" --no-config --debug --idle-time=0 --modules="$weston_keys" \
       >"$work/weston.log" 2>&1 &
     wayland_pid=$!
     helpers+=("$wayland_pid")
-    for _ in $(seq 100); do
-      [[ -S $wayland_dir/wayland-bench ]] && break
-      kill -0 "$wayland_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [[ -S $wayland_dir/wayland-bench ]] ||
-      { echo "Weston did not start: $(tail -1 "$work/weston.log")" >&2; exit 1; }
+    wait_until "$e2e_patience_s" weston_listens
+    [[ -S $wayland_dir/$wayland_socket ]] || fail "Weston did not start: $(tail -1 "$work/weston.log")"
   fi
-  env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY=wayland-bench "$@" "$program" \
+  env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY="$wayland_socket" "$@" "$program" \
     >"$work/program.log" 2>&1 &
   program_pid=$!
-  sleep 1
-  # space 5 Return n n, then space; Linux key codes
-  for key in 57 6 28 49 49; do wayland_key "$key"; done
-  sleep 0.5
-  wayland_key 57
+  wait_for_screen "the title screen on Weston" wayland_shows "$title_pixels"
+  # space 5 Return n n space, in Linux key codes
+  for key in 57 6 28 49 49 57; do wayland_key "$key"; done
+  wait_for_screen "the countdown screen on Weston" wayland_shows "$countdown_pixels"
 }
 
 measure() {
@@ -183,7 +190,7 @@ measure() {
   read -r v0 n0 < <(switches)
   # Wayland has no DAMAGE to time the new second by.
   if [[ $display == x11 ]]; then
-    "$build/damage_watch" "$window" "$seconds" >"$work/damage.txt"
+    "$damage_watch" "$window" "$seconds" >"$work/damage.txt"
   else
     sleep "$seconds"
     echo "latency: not measured on Wayland" >"$work/damage.txt"
@@ -194,8 +201,7 @@ measure() {
   threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
   rss=$(status_kb VmRSS)
   hwm=$(status_kb VmHWM)
-  kill "$program_pid"
-  wait "$program_pid" 2>/dev/null || true
+  stop_process "$program_pid"
   program_pid=
 
   awk -v t0="$ticks0" -v t1="$ticks1" -v hz="$ticks_per_second" -v s="$seconds" \
@@ -216,12 +222,15 @@ measure() {
 floor() {
   local floor_seconds=${FLOOR_SECONDS:-40}
   echo "== floor: the window full-screen beside xclock -digital -update 1, $floor_seconds s"
-  start_xvfb xclock
-  local clock_server=$xvfb_pid clock_display=$xvfb_display
+  mkdir "$work/xclock"
+  start_xvfb "$work/xclock" 1920x1080 || fail "Xvfb did not start: $(tail -1 "$work/xclock/xvfb.log")"
+  local clock_server=$e2e_xvfb_pid clock_display=$DISPLAY
+  helpers+=("$clock_server")
   DISPLAY=$clock_display xclock -digital -update 1 >"$work/xclock.log" 2>&1 &
   local clock_pid=$!
   helpers+=("$clock_pid")
-  DISPLAY=$clock_display timeout 20 xdotool search --sync --onlyvisible --class XClock >/dev/null
+  find_window --onlyvisible --class XClock >/dev/null || fail "xclock did not show"
+  DISPLAY=$program_display
   start_on_x11 SDL_AUDIODRIVER=none
   sleep "$settle_s"
 
@@ -235,10 +244,10 @@ floor() {
   threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
   rss=$(status_kb VmRSS)
   clock_rss=$(status_kb VmRSS "$clock_pid")
-  kill "$program_pid"
-  wait "$program_pid" 2>/dev/null || true
+  stop_process "$program_pid"
   program_pid=
-  kill "$clock_pid" "$clock_server"
+  stop_process "$clock_pid"
+  stop_process "$clock_server"
 
   # Each of the four: "ns voluntary involuntary" before, then after.
   printf '%s\n' "${before[@]}" "${after[@]}" |
@@ -273,7 +282,7 @@ startup() {
         local -a sound_env=(XDG_RUNTIME_DIR="$pulse_dir")
         [[ $sound == none ]] && sound_env=(SDL_AUDIODRIVER=none)
         # start-up: first change F ms, whole screen W ms, last change L ms
-        env "${sound_env[@]}" "$build/damage_watch" --start "$title_watch_ms" "$p" | tail -1 |
+        env "${sound_env[@]}" "$damage_watch" --start "$title_watch_ms" "$p" | tail -1 |
           awk -v name="$p" -v sound="$sound" '{print name, sound, $4, $12}'
       done
     done
@@ -324,4 +333,4 @@ for configuration in "${configurations[@]}"; do
 done
 
 echo "== speaker on PulseAudio"
-XDG_RUNTIME_DIR=$pulse_dir "$build/speaker_latency" 10
+XDG_RUNTIME_DIR=$pulse_dir "$speaker_latency" 10
