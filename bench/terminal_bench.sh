@@ -10,9 +10,12 @@
 # Usage: bench/terminal_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 # BENCH_ENV adds to the program's environment, e.g. BENCH_ENV=SDL_AUDIODRIVER=dummy to count
 # the cost of an audio device where there is none.
-# Then terminal_image_bench.sh gives the same figures for sixel images in xterm.
+# Then terminal_image_bench.sh gives the same figures for sixel images in xterm. The tmux servers
+# and the waits for each screen are those of the tests (tests/e2e/e2e_lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tests/e2e/e2e_lib.sh
+source tests/e2e/e2e_lib.sh
 
 program=$(realpath "${1:-build/vestrel-quadrin}")
 seconds=${2:-60}
@@ -22,14 +25,32 @@ command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists
 
 work=$(mktemp -d)
 # A server of its own for each measurement, so that none meets the last one shutting down.
-socket=""
-tmux_() { tmux -L "$socket" "$@"; }
+e2e_socket=
+tmux_() { tmux -L "$e2e_socket" "$@"; }
 cleanup() {
-  if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
+  [[ -z $e2e_socket ]] || end_tmux_server "$e2e_socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+
+screen() { tmux_ capture-pane -p -N -t bench; }
+shows_sgr() { tmux_ capture-pane -p -e -t bench | grep -q $'\e\\['"$1"'m'; }
+screen_has() { screen | grep -qF "$1"; }
+# Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
+braille_shown() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+# The title in braille on light cyan (106) takes a key once it adds its red "PRESS A KEY".
+title_waits() { shows_sgr 106 && braille_shown && { shows_sgr 31 || shows_sgr 41; }; }
+# The countdown screen is white (107).
+counting() { shows_sgr 107; }
+wait_for() {
+  local what=$1
+  shift
+  wait_until "$e2e_patience_s" "$@" && return 0
+  echo "terminal_bench: $what did not show; the screen:" >&2
+  screen >&2 || true
+  exit 1
+}
 
 # CPU nanoseconds, voluntary and involuntary context switches of all threads, bytes written.
 sample() {
@@ -45,25 +66,25 @@ sample() {
 
 measure() {
   local columns=$1 lines=$2 flash=$3 judged=$4
-  if [[ -n $socket ]]; then tmux_ kill-server 2>/dev/null || true; fi
-  socket="vq-bench-$$-$columns-$flash"
+  new_tmux_socket bench
   env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s bench \
+    tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s bench \
     "exec env $bench_env $program"
   local pid
   pid=$(tmux_ display -p -t bench '#{pane_pid}')
-  sleep 3 # the title screen takes a key after two seconds
+  wait_for "the title's key wait" title_waits
   tmux_ send-keys -t bench x
-  sleep 0.5
+  wait_for "the minutes question" screen_has "MINUTES: "
   tmux_ send-keys -t bench 10 Enter "$flash" n
-  sleep 0.5
+  wait_for "the prompt's closing line" screen_has "PRESS A KEY TO BEGIN"
   tmux_ send-keys -t bench Space
+  wait_for "the countdown screen" counting
   sleep 2 # into the run, past its first redraws
   local before after
   before=$(sample "$pid")
   sleep "$seconds"
   after=$(sample "$pid")
-  tmux_ send-keys -t bench Escape
+  end_tmux_server "$e2e_socket"
   read -r cpu0 vol0 invol0 bytes0 <<<"$before"
   read -r cpu1 vol1 invol1 bytes1 <<<"$after"
   awk -v size="${columns} x ${lines}" -v flash="$flash" -v s="$seconds" \

@@ -4,7 +4,8 @@
 # xdotool through the title and the prompt to a 10-minute run, then measured from /proc. Prints,
 # with the flashing square off and on: CPU time as a share of one core (target at most 0.1 %),
 # wake-ups per second of the whole process, all threads (target 1), and the bytes written to the
-# terminal per second. terminal_bench.sh runs it after the cells figures.
+# terminal per second. terminal_bench.sh runs it after the cells figures. The X screen, openbox
+# and the waits for each screen are those of the tests (tests/e2e/x_session.sh).
 # Usage: bench/terminal_image_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,18 +17,30 @@ for tool in Xvfb openbox xprop xterm xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/deps/test.txt lists it)"; exit 1; }
 done
 
+# shellcheck source=tests/e2e/x_session.sh
+source tests/e2e/x_session.sh
+
 work=$(mktemp -d)
 helpers=()
 cleanup() {
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  local i
+  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+  echo "terminal_image_bench: $*" >&2
+  exit 1
+}
 
-# shellcheck source=tests/e2e/x_session.sh
-source tests/e2e/x_session.sh
-start_x_session "$work" 1280x1024x24
+start_x_session "$work" 1280x1024x24 || fail "no X screen with openbox (logs in $work)"
+
+# The screens told apart by their colours as xterm's sixel colour registers give them back, the
+# picture at scale 1: the title's light cyan with its red "PRESS A KEY" (added when it takes a
+# key), the countdown screen's white.
+title_waits=(54FFFF:200000 AB0000:300)
+counting=(FFFFFF:200000)
+xterm_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # CPU nanoseconds, voluntary context switches of all threads, bytes written.
 sample() {
@@ -47,22 +60,23 @@ measure() {
     -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
     -e sh -c "echo \$\$ >'$work/pid'; exec env -u DISPLAY LANG=C.UTF-8 '$program'" &
   local xterm_pid=$!
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
-  local pid
+  helpers+=("$xterm_pid")
+  local window pid
+  window=$(find_window --onlyvisible --name "^$title\$") || fail "no xterm window showed"
+  wait_until "$e2e_patience_s" test -s "$work/pid" || fail "the program did not start in xterm"
   pid=$(cat "$work/pid")
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  sleep 3 # the title screen takes a key after two seconds
-  xdotool key --delay 100 x 1 0 Return "$flash" n
-  sleep 0.5
-  xdotool key space
+  activate_window "$window" || fail "the xterm window never had the focus"
+  wait_until "$e2e_patience_s" x_shows "${title_waits[@]}" || fail "the title screen did not show"
+  xdotool key --delay 100 x 1 0 Return "$flash" n space
+  wait_until "$e2e_patience_s" x_shows "${counting[@]}" || fail "the countdown screen did not show"
   sleep 2 # into the run, past its first redraws
   local before after
   before=$(sample "$pid")
   sleep "$seconds"
   after=$(sample "$pid")
   xdotool key Escape
-  wait "$xterm_pid" 2>/dev/null || true
+  wait_until "$e2e_patience_s" xterm_gone "$xterm_pid" || true
+  stop_process "$xterm_pid"
   read -r cpu0 vol0 bytes0 <<<"$before"
   read -r cpu1 vol1 bytes1 <<<"$after"
   awk -v flash="$flash" -v s="$seconds" -v cpu=$((cpu1 - cpu0)) -v vol=$((vol1 - vol0)) \
