@@ -5,6 +5,8 @@
 # output goes to <build dir>/e2e_under_load-<round>.log. Exits 1 if any run failed.
 #   bench/e2e_under_load.sh [build dir, default build-test] [rounds, default 3]
 set -euo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../tests/e2e/e2e_lib.sh"
 build=$(realpath "${1:-build-test}")
 rounds=${2:-3}
 cores=$(nproc)
@@ -16,8 +18,7 @@ busy=$((cores / 2))
 
 spinners=()
 cleanup() {
-  for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait "${spinners[@]}" 2>/dev/null || true
+  for pid in "${spinners[@]}"; do stop_process "$pid"; done
 }
 trap cleanup EXIT
 for ((i = 0; i < busy; i++)); do
