@@ -29,7 +29,8 @@
 #           through the Wayland test's Weston module (weston_keys), and the new second is not timed
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # The program and these helpers are CMake targets of a Release build in the build dir; the X
-# servers, openbox and the waits are those of the tests (tests/e2e/x_session.sh).
+# servers, openbox and the waits are those of the tests (tests/e2e/x_session.sh), with the
+# windows and screens waited for through bench/bench_lib.sh.
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
 # BENCH_PROGRAM measures another build of the program instead (an older one, say).
 set -euo pipefail
@@ -56,6 +57,8 @@ program=${BENCH_PROGRAM:-$build/vestrel-quadrin}
 
 # shellcheck source=tests/e2e/x_session.sh
 source "$root/tests/e2e/x_session.sh"
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 
 work=$(mktemp -d)
 helpers=()
@@ -86,22 +89,22 @@ XDG_RUNTIME_DIR=$pulse_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 \
   -L module-null-sink -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
 helpers+=("$pulse_pid")
-pulse_listens() { [[ -S $pulse_dir/pulse/native ]] || e2e_pid_gone "$pulse_pid"; }
-wait_until "$e2e_patience_s" pulse_listens
+pulse_listens() { [[ -S $pulse_dir/pulse/native ]] || bench_gone "$pulse_pid"; }
+wait_until "$bench_patience_s" pulse_listens
 [[ -S $pulse_dir/pulse/native ]] || fail "PulseAudio did not start: $(tail -1 "$work/pulse.log")"
 
 # The screens are told apart by their backgrounds, the picture scaled by 2 to 1280 x 960: the
 # countdown screen's white is most of it.
 countdown_pixels=FFFFFF:600000
 title_pixels=55FFFF:600000
-program_gone() { e2e_pid_gone "$program_pid"; }
+program_gone() { bench_gone "$program_pid"; }
 shows_or_gone() { "$@" || program_gone; }
 # wait_for_screen WHAT CHECK COLOURS: waits until the screen shows the colours, the program still
 # running.
 wait_for_screen() {
   local what=$1
   shift
-  if ! wait_until "$e2e_patience_s" shows_or_gone "$@" || program_gone; then
+  if ! wait_until "$bench_patience_s" shows_or_gone "$@" || program_gone; then
     fail "$what did not show: $(tail -3 "$work/program.log")"
   fi
 }
@@ -126,11 +129,11 @@ window=
 start_on_x11() {
   env "$@" "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(program_window "$program_pid") ||
+  window=$(bench_window --all --onlyvisible --pid "$program_pid" --name '^Vestrel Quadrin$') ||
     fail "the program's window did not show: $(tail -3 "$work/program.log")"
-  activate_window "$window" || fail "the program's window never had the focus"
+  bench_activate "$window" || fail "the program's window never had the focus"
   xdotool key --delay 100 space 5 Return n n space
-  wait_for_screen "the countdown screen" x_shows "$countdown_pixels"
+  wait_for_screen "the countdown screen" bench_x_shows "$countdown_pixels"
 }
 
 # The same on Weston's headless backend (started on first use), keys through the test's module.
@@ -143,18 +146,16 @@ wayland_key() {
   printf '%s 1\n%s 0\n' "$1" "$1" >"$wayland_dir/keys.fifo"
   sleep 0.1
 }
-weston_listens() { [[ -S $wayland_dir/$wayland_socket ]] || e2e_pid_gone "$wayland_pid"; }
-# wayland_shows RRGGBB:LEAST: whether Weston's output holds at least LEAST pixels of the colour.
+weston_listens() { [[ -S $wayland_dir/$wayland_socket ]] || bench_gone "$wayland_pid"; }
+# wayland_shows RRGGBB:LEAST...: whether Weston's output holds at least LEAST pixels of the colour.
 wayland_shows() {
-  local shots=$wayland_dir/shots hex least count
-  IFS=: read -r hex least <<<"$1"
+  local shots=$wayland_dir/shots
   rm -rf "$shots"
   mkdir "$shots"
   (cd "$shots" && XDG_RUNTIME_DIR=$wayland_dir WAYLAND_DISPLAY=$wayland_socket \
     weston-screenshooter >/dev/null 2>&1) || return 1
-  count=$(convert "$shots"/*.png -depth 8 -format %c histogram:info:- 2>/dev/null |
-    awk -v hex="#$hex" 'toupper($0) ~ hex { n += $1 } END { print n + 0 }')
-  ((count >= least))
+  bench_enough "$(convert "$shots"/*.png -depth 8 -format %c histogram:info:- 2>/dev/null |
+    bench_histogram)" "$@"
 }
 start_on_wayland() {
   if [[ -z $wayland_pid ]]; then
@@ -166,7 +167,7 @@ start_on_wayland() {
       >"$work/weston.log" 2>&1 &
     wayland_pid=$!
     helpers+=("$wayland_pid")
-    wait_until "$e2e_patience_s" weston_listens
+    wait_until "$bench_patience_s" weston_listens
     [[ -S $wayland_dir/$wayland_socket ]] || fail "Weston did not start: $(tail -1 "$work/weston.log")"
   fi
   env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY="$wayland_socket" "$@" "$program" \
@@ -229,7 +230,7 @@ floor() {
   DISPLAY=$clock_display xclock -digital -update 1 >"$work/xclock.log" 2>&1 &
   local clock_pid=$!
   helpers+=("$clock_pid")
-  find_window --onlyvisible --class XClock >/dev/null || fail "xclock did not show"
+  bench_window --onlyvisible --class XClock >/dev/null || fail "xclock did not show"
   DISPLAY=$program_display
   start_on_x11 SDL_AUDIODRIVER=none
   sleep "$settle_s"

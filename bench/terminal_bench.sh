@@ -16,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tests/e2e/e2e_lib.sh
 source tests/e2e/e2e_lib.sh
+# shellcheck source=bench/bench_lib.sh
+source bench/bench_lib.sh
 
 program=$(realpath "${1:-build/vestrel-quadrin}")
 seconds=${2:-60}
@@ -46,7 +48,7 @@ counting() { shows_sgr 107; }
 wait_for() {
   local what=$1
   shift
-  wait_until "$e2e_patience_s" "$@" && return 0
+  wait_until "$bench_patience_s" "$@" && return 0
   echo "terminal_bench: $what did not show; the screen:" >&2
   screen >&2 || true
   exit 1

@@ -5,7 +5,8 @@
 # with the flashing square off and on: CPU time as a share of one core (target at most 0.1 %),
 # wake-ups per second of the whole process, all threads (target 1), and the bytes written to the
 # terminal per second. terminal_bench.sh runs it after the cells figures. The X screen, openbox
-# and the waits for each screen are those of the tests (tests/e2e/x_session.sh).
+# and the waits are those of the tests (tests/e2e/x_session.sh), with the windows and screens
+# waited for through bench/bench_lib.sh.
 # Usage: bench/terminal_image_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,8 @@ done
 
 # shellcheck source=tests/e2e/x_session.sh
 source tests/e2e/x_session.sh
+# shellcheck source=bench/bench_lib.sh
+source bench/bench_lib.sh
 
 work=$(mktemp -d)
 helpers=()
@@ -40,7 +43,6 @@ start_x_session "$work" 1280x1024x24 || fail "no X screen with openbox (logs in 
 # key), the countdown screen's white.
 title_waits=(54FFFF:200000 AB0000:300)
 counting=(FFFFFF:200000)
-xterm_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # CPU nanoseconds, voluntary context switches of all threads, bytes written.
 sample() {
@@ -62,20 +64,20 @@ measure() {
   local xterm_pid=$!
   helpers+=("$xterm_pid")
   local window pid
-  window=$(find_window --onlyvisible --name "^$title\$") || fail "no xterm window showed"
-  wait_until "$e2e_patience_s" test -s "$work/pid" || fail "the program did not start in xterm"
+  window=$(bench_window --onlyvisible --name "^$title\$") || fail "no xterm window showed"
+  wait_until "$bench_patience_s" test -s "$work/pid" || fail "the program did not start in xterm"
   pid=$(cat "$work/pid")
-  activate_window "$window" || fail "the xterm window never had the focus"
-  wait_until "$e2e_patience_s" x_shows "${title_waits[@]}" || fail "the title screen did not show"
+  bench_activate "$window" || fail "the xterm window never had the focus"
+  wait_until "$bench_patience_s" bench_x_shows "${title_waits[@]}" || fail "the title screen did not show"
   xdotool key --delay 100 x 1 0 Return "$flash" n space
-  wait_until "$e2e_patience_s" x_shows "${counting[@]}" || fail "the countdown screen did not show"
+  wait_until "$bench_patience_s" bench_x_shows "${counting[@]}" || fail "the countdown screen did not show"
   sleep 2 # into the run, past its first redraws
   local before after
   before=$(sample "$pid")
   sleep "$seconds"
   after=$(sample "$pid")
   xdotool key Escape
-  wait_until "$e2e_patience_s" xterm_gone "$xterm_pid" || true
+  wait_until "$bench_patience_s" bench_gone "$xterm_pid" || true
   stop_process "$xterm_pid"
   read -r cpu0 vol0 bytes0 <<<"$before"
   read -r cpu1 vol1 bytes1 <<<"$after"
