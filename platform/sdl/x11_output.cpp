@@ -149,12 +149,16 @@ void start_fullscreen(SDL_Window* window, int map_wait_ms, int wake_fd) {
 
 const window_output* open_x11_output(SDL_Window* window, bool windowed, int map_wait_ms,
                                      int wake_fd) {
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
+  // A renderer that needs another visual makes the X window again as the framebuffer is first
+  // asked for, destroying the one it replaces: asked for here, before the window is watched for
+  // its destruction and drawn around, so that both are the final window.
+  const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+  if (sdl_draws) SDL_GetWindowSurface(window);
   x11_watch_window(window);
   close_bars();
   const bool bars = open_bars(window);
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
-  const bool scaled =
-      bars && std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr && x11_picture_open(window);
+  const bool scaled = bars && !sdl_draws && x11_picture_open(window);
   xo.fullscreen_by = sdl_fullscreen;
   if (!windowed) start_fullscreen(window, map_wait_ms, wake_fd);
   return scaled ? &scaled_output : &framebuffer_output;
