@@ -1,7 +1,11 @@
-# Sourced by the end-to-end and fault scripts (and the package check): waits bounded by the
-# clock rather than by a count of tries, so that a busy machine only makes them slower, and
-# private servers under a name of their own at every start, so that a server still shutting
-# down never meets its successor.
+# Sourced by the end-to-end and fault scripts, the package checks and the benchmarks: the words
+# a check is told in (pass, fail, give_up, skip) and the one summary at its end; what to stop at
+# the exit, stopped whatever has already gone; waits bounded by the clock rather than by a count
+# of tries, so that a busy machine only makes them slower; and private servers (tmux, Xvfb)
+# under a name of their own at every start, so that a server still shutting down never meets
+# its successor.
+# A script of checks calls begin_checks NAME first; the library then owns its EXIT trap. A
+# script that only borrows the servers and waits (a benchmark) need not, and keeps its own.
 # shellcheck shell=bash
 # shellcheck disable=SC2034 # e2e_socket and the pids are for the scripts that source this
 
@@ -14,27 +18,110 @@ e2e_now_ms() {
   echo $((now / 1000))
 }
 
+e2e_script=${0##*/}
+e2e_script=${e2e_script%.sh}
+e2e_name=$e2e_script
+e2e_checks=0 e2e_failures=0 e2e_gave_up=
+e2e_stops=()
+
+# begin_checks NAME: the script's checks begin; at its exit, whatever stop_at_exit named is
+# stopped and "NAME: N checks, M failed" ends the output. The exit code is 1 if a check failed
+# (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise.
+begin_checks() {
+  e2e_name=$1
+  trap e2e_exit EXIT
+}
+
+# pass WHAT: a check that held.
+pass() {
+  e2e_checks=$((e2e_checks + 1))
+  echo "ok: $*"
+}
+
+# fail WHAT: a check that failed; the script goes on (fail itself succeeds, also under set -e).
+fail() {
+  e2e_checks=$((e2e_checks + 1)) e2e_failures=$((e2e_failures + 1))
+  echo "FAIL: $*"
+}
+
+# give_up WHAT: a check that failed after which the script cannot go on: the reason and the tail
+# of each log in the work folder ($work), then the end, exit code 1.
+give_up() {
+  fail "$*"
+  echo "giving up here"
+  e2e_show_logs
+  e2e_gave_up=1
+  exit 1
+}
+
 # skip REASON: the test cannot run on this machine; CTest counts exit code 77 as skipped.
 skip() {
   echo "SKIPPED: $*"
   exit 77
 }
 
-# fail_with_logs REASON: ends the test as failed, with the tail of each log in $work.
-# shellcheck disable=SC2154 # work is the work directory of the script that sources this
-fail_with_logs() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -s $log ]] && { echo "--- $log" >&2; tail -20 "$log" >&2; }
+# shellcheck disable=SC2154 # work is the work folder of the script that sources this
+e2e_show_logs() {
+  local log
+  for log in "${work:-/nonexistent}"/*.log; do
+    [[ -s $log ]] && { echo "--- $log"; tail -20 "$log"; }
   done
-  exit 1
+  return 0
 }
 
-# need_tools TOOL...: fails the test where a tool that tools/deps/test.txt lists is missing.
+# Runs as the script exits, whatever the way: stops what it started, then the summary. Under
+# set -e, a command that fails outside a check (a wait that timed out, at the top of a script,
+# after its failure was told) ends the script there; that end shows the logs as give_up does.
+e2e_exit() {
+  local status=$?
+  trap - EXIT
+  stop_all
+  if ((status != 0 && status != 77)) && [[ -z $e2e_gave_up ]]; then
+    if ((e2e_failures == 0)); then
+      fail "the script ended early (exit status $status)"
+    else
+      echo "the script ends here (exit status $status)"
+    fi
+    e2e_show_logs
+  fi
+  echo "$e2e_name: $e2e_checks checks, $e2e_failures failed"
+  ((e2e_failures == 0)) || exit 1
+  exit "$status"
+}
+
+# stop_at_exit process PID | stop_at_exit tmux SOCKET: names a process or a private tmux server
+# for the exit (or stop_all) to stop. The starts below name theirs themselves.
+stop_at_exit() {
+  e2e_stops+=("$1 $2")
+}
+e2e_forget() {
+  local entry kept=()
+  for entry in "${e2e_stops[@]}"; do [[ $entry == "$1" ]] || kept+=("$entry"); done
+  e2e_stops=("${kept[@]}")
+}
+
+# stop_all: stops, newest first, everything named to stop; never fails. A process is stopped
+# only while it is still this shell's child, so that a number the kernel has given to another
+# process since is never signalled.
+e2e_my_child() { [[ $(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ') == "$$" ]]; }
+stop_all() {
+  local stops=("${e2e_stops[@]}") i kind id
+  e2e_stops=()
+  for ((i = ${#stops[@]} - 1; i >= 0; i--)); do
+    read -r kind id <<<"${stops[i]}"
+    case $kind in
+      process) if e2e_my_child "$id"; then stop_process "$id"; fi ;;
+      tmux) end_tmux_server "$id" ;;
+    esac
+  done
+  return 0
+}
+
+# need_tools TOOL...: gives up where a tool that tools/deps/test.txt lists is missing.
 need_tools() {
   local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (see tools/deps/test.txt)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || give_up "$tool is not installed (see tools/deps/test.txt)"
   done
 }
 
@@ -64,23 +151,39 @@ wait_until() {
 e2e_pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_gone() { wait_until "$1" e2e_pid_gone "$2"; }
 
-# expect_exit CODE WHAT: waits for the program_pid to end and checks its exit code; the script's
-# own fail reports a miss.
-expect_exit() {
-  local expected=$1 what=$2 code=0
-  wait_gone "$e2e_patience_s" "$program_pid" || fail "$what: the program did not end"
-  wait "$program_pid" || code=$?
-  program_pid=
-  [[ $code -eq $expected ]] || fail "$what: exit code $code, expected $expected"
-  echo "ok: $what ends with exit code $code"
+# wait_for WHAT COMMAND...: waits, within the patience, until COMMAND succeeds; 1 if it does not,
+# after failing the check "timed out waiting for WHAT" and showing the tmux pane in view, if any.
+wait_for() {
+  local what=$1
+  shift
+  wait_until "$e2e_patience_s" "$@" && return 0
+  fail "timed out waiting for $what"
+  if [[ -n $e2e_target ]]; then tmux_screen; fi
+  return 1
 }
 
 # stop_process PID: SIGTERM, and SIGKILL if it is still there a few seconds later (a program hung
 # inside a library call never gets to act on SIGTERM), then reaps it; never fails.
 stop_process() {
+  e2e_forget "process $1"
   kill "$1" 2>/dev/null || return 0
   wait_gone 10 "$1" || kill -KILL "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
+}
+
+# expect_exit CODE WHAT: waits for program_pid to end and checks its exit code; gives up when
+# it does not end.
+expect_exit() {
+  local expected=$1 what=$2 code=0
+  wait_gone "$e2e_patience_s" "$program_pid" || give_up "$what: the program did not end"
+  e2e_forget "process $program_pid"
+  wait "$program_pid" || code=$?
+  program_pid=
+  if [[ $code -eq $expected ]]; then
+    pass "$what ends with exit code $code"
+  else
+    fail "$what: exit code $code, expected $expected"
+  fi
 }
 
 # end_tmux_server SOCKET: ends a private tmux server and everything its panes started. A program
@@ -113,9 +216,44 @@ new_tmux_socket() {
   e2e_socket="vq-$1-$$-$e2e_tmux_starts"
 }
 
+# tmux_start SESSION COLUMNS LINES COMMAND: runs COMMAND in the pane of a new session SESSION,
+# COLUMNS x LINES, with no display and LANG=C.UTF-8 (nothing else of the locale), on the script's
+# private tmux server; the server starts under a fresh name (new_tmux_socket), with tmux_conf's
+# settings, when none runs, and is ended at the exit. Returns once the pane is there, and makes
+# SESSION the one that tmux_screen, tmux_colours and tmux_pane read (e2e_target).
+# tmux_ ARGUMENT...: tmux on that server. tmux_end: ends the server; the next start starts a new one.
+e2e_socket='' e2e_target=''
+tmux_conf=$'set -g default-terminal tmux-256color\nset -g status off'
+tmux_() { tmux -L "$e2e_socket" "$@"; }
+e2e_pane_there() { [[ -n $(tmux_ list-panes -t "=$1" -F '#{pane_pid}' 2>/dev/null) ]]; }
+tmux_start() {
+  local session=$1 columns=$2 lines=$3 command=$4 conf
+  if [[ -z $e2e_socket ]]; then
+    new_tmux_socket "$e2e_script"
+    stop_at_exit tmux "$e2e_socket"
+  fi
+  conf=${work:?the work folder}/$e2e_socket.conf
+  printf '%s\n' "$tmux_conf" >"$conf"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
+    tmux -L "$e2e_socket" -f "$conf" new-session -d -x "$columns" -y "$lines" -s "$session" \
+    "$command" || return 1
+  e2e_target=$session
+  wait_until "$e2e_patience_s" e2e_pane_there "$session"
+}
+tmux_end() {
+  [[ -z $e2e_socket ]] || { e2e_forget "tmux $e2e_socket"; end_tmux_server "$e2e_socket"; }
+  e2e_socket='' e2e_target=''
+}
+
+# tmux_screen: the text of the pane in view, trailing spaces kept; tmux_colours: the same with
+# its colours and attributes as escape sequences; tmux_pane FORMAT: a value tmux holds of it.
+tmux_screen() { tmux_ capture-pane -p -N -t "$e2e_target" 2>/dev/null; }
+tmux_colours() { tmux_ capture-pane -p -e -N -t "$e2e_target" 2>/dev/null; }
+tmux_pane() { tmux_ display -p -t "$e2e_target" "$1"; }
+
 # start_xvfb WORK_DIR WIDTHxHEIGHT [OPTION...]: starts an X server on a display number it picks
 # itself, with Xvfb's options given, exports DISPLAY and sets e2e_xvfb_pid once the display
-# answers; 1 when it cannot run here (its log says why).
+# answers; 1 when it cannot run here (its log says why). Stopped at the exit.
 # -noreset: by default the server resets when its last client leaves, and closes every connection
 # still in its set-up, so a window manager starting while a probe came and went was refused its
 # display ("Failed to open the display"). -nolisten unix: the server listens only on its abstract
@@ -130,6 +268,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -nolisten unix -noreset "${@:3}" \
     3>"$e2e_display_file" 2>>"$1/xvfb.log" &
   e2e_xvfb_pid=$!
+  stop_at_exit process "$e2e_xvfb_pid"
   wait_until "$e2e_patience_s" e2e_display_known
   [[ -s $e2e_display_file ]] && ! e2e_pid_gone "$e2e_xvfb_pid" || return 1
   DISPLAY=":$(head -1 "$e2e_display_file")"
@@ -138,7 +277,7 @@ start_xvfb() {
 }
 
 # start_openbox LOG: starts openbox on DISPLAY, sets e2e_openbox_pid and waits until it manages
-# the screen; 1 if it does not.
+# the screen; 1 if it does not. Stopped at the exit.
 # openbox names its check window early in its start, and has loaded its theme (_OB_THEME) only
 # when it is ready: a window mapped in between was at times never managed on a busy machine.
 e2e_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -146,7 +285,30 @@ e2e_openbox_ready() { e2e_wm_running && xprop -root _OB_THEME 2>/dev/null | grep
 start_openbox() {
   openbox --sm-disable >>"$1" 2>&1 &
   e2e_openbox_pid=$!
+  stop_at_exit process "$e2e_openbox_pid"
   wait_until "$e2e_patience_s" e2e_openbox_ready
+}
+
+# start_x_screen WIDTHxHEIGHT [XVFB OPTION...]: Xvfb with openbox as its window manager, for a
+# script of checks (its work folder in $work): skips where Xvfb cannot run, gives up where
+# openbox does not start.
+start_x_screen() {
+  start_xvfb "$work" "$@" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+  start_openbox "$work/openbox.log" || give_up "openbox did not start"
+}
+
+# start_x_session WORK_DIR WIDTHxHEIGHTxDEPTH: the same for a script that is no test, which
+# stops them itself: appends both process ids to its helpers array; returns 77 where Xvfb cannot
+# run and 1 where openbox does not start, with the reason on standard error.
+start_x_session() {
+  local work=$1 size=${2%x*}
+  if ! start_xvfb "$work" "$size"; then
+    echo "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")" >&2
+    return 77
+  fi
+  helpers+=("$e2e_xvfb_pid")
+  start_openbox "$work/openbox.log" || { echo "openbox did not start" >&2; return 1; }
+  helpers+=("$e2e_openbox_pid")
 }
 
 # activate_window ID: asks the window manager to give the window the focus and waits until it

@@ -11,28 +11,13 @@ program=$1
 check=$2
 work=$3
 screen_size=1280x1024
-
-fail() { fail_with_logs "$@"; }
+begin_checks "window end-to-end"
 
 need_x_tools openbox xdotool xprop setxkbmap
 rm -rf "$work"
 mkdir -p "$work"
 
-helpers=()
-program_pid=
-cleanup() {
-  # Whatever has already gone is no failure: this runs under set -e.
-  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
-
-start_xvfb "$work" "$screen_size" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-helpers+=("$e2e_xvfb_pid")
-start_openbox "$work/openbox.log" || fail "openbox did not start"
-helpers+=("$e2e_openbox_pid")
+start_x_screen "$screen_size"
 
 # Real-time audio into a file; the disk driver's own pace is only real time with no delay set.
 export SDL_AUDIODRIVER=disk
@@ -42,16 +27,18 @@ unset SDL_DISKAUDIODELAY
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_window_lsan.supp"
 
-window=
+window='' program_pid=''
 start_program() {
   "$program" "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(program_window "$program_pid") || fail "no window appeared"
-  activate_window "$window" || fail "the window never had the focus"
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") || give_up "no window appeared"
+  activate_window "$window" || give_up "the window never had the focus"
 }
 
+# Each screen after the first follows from the keys typed at the one before.
 expect_screen() {
-  "$check" screen "$1" "$e2e_patience_s" "$work" || fail "screen $1"
+  if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
 }
 
 window_size() {
@@ -65,8 +52,8 @@ window_size_is() {
 }
 expect_window_size() {
   wait_until "$e2e_patience_s" window_size_is "$2" "$1" ||
-    fail "window is $(window_size), expected it $2 $1"
-  echo "ok: window is $(window_size)"
+    give_up "window is $(window_size), expected it $2 $1"
+  pass "window is $(window_size)"
 }
 
 keys() { xdotool key --delay 80 "$@"; }
@@ -96,7 +83,7 @@ keys x
 expect_screen again
 keys Escape
 expect_exit 2 "ESC on the countdown screen"
-"$check" tones "$work/audio.raw" || fail "tones"
+if "$check" tones "$work/audio.raw"; then pass "tones"; else fail "tones"; fi
 
 # Started in a window, closed by the window manager.
 start_program --window
@@ -125,5 +112,3 @@ for signal in INT TERM HUP; do
   kill -"$signal" "$program_pid"
   expect_exit $((128 + $(kill -l "$signal"))) "SIG$signal"
 done
-
-echo "PASSED"
