@@ -17,6 +17,7 @@ shim=$(realpath "$2")
 work=${3:-$(mktemp -d)}
 mkdir -p "$work"
 rm -f "$work"/{before,after,exit,bells} "$work"/*.{before,middle,after,exit}
+begin_checks "terminal end-to-end"
 
 need_tools tmux
 
@@ -25,47 +26,19 @@ need_tools tmux
 columns=100 lines=31
 left=$(((columns - 80) / 2)) top=$(((lines - 25) / 2))
 
-new_tmux_socket e2e
-tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() { [[ -z ${e2e_socket:-} ]] || end_tmux_server "$e2e_socket"; }
-trap cleanup EXIT
-
-cat >"$work/tmux.conf" <<EOF
-set -g default-terminal tmux-256color
-set -g status off
+tmux_conf+="
 set -g monitor-bell on
 set -g bell-action any
-set-hook -g alert-bell 'run-shell "echo bell >> $work/bells"'
-EOF
+set-hook -g alert-bell 'run-shell \"echo bell >> $work/bells\"'"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# Row r (0-based) of the screen, from column c for n characters.
+cells() { tmux_screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
+screen_has() { tmux_screen | grep -qF "$1"; }
+row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
+shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
 
 target=vq # the tmux session being looked at
-screen() { tmux_ capture-pane -p -N -t "$target"; }
-screen_with_colours() { tmux_ capture-pane -p -e -t "$target"; }
-# Row r (0-based) of the screen, from column c for n characters.
-cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
-pane() { tmux_ display -p -t "$target" "$1"; }
-screen_has() { screen | grep -qF "$1"; }
-row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
-shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
-
-wait_for() {
-  local what=$1
-  shift
-  wait_until "$e2e_patience_s" "$@" && return 0
-  fail "timed out waiting for $what"
-  screen
-  return 1
-}
-
-env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
-  "bash --norc --noprofile"
+tmux_start "$target" "$columns" "$lines" "bash --norc --noprofile"
 # The pane's title is the user's: tmux takes an APC string (the kitty graphics query) as one.
 tmux_ select-pane -t vq -T "the user's title"
 tmux_ send-keys -t vq "stty -g > $work/before; \
@@ -74,26 +47,30 @@ echo \$? > $work/exit; stty -g > $work/after; clear" Enter
 
 # Title screen: the picture in braille cells (U+2800 to U+28FF, bytes E2 A0 80 to E2 A3 BF) on
 # light cyan (the terminal's bright cyan, 106).
-title_shown() { shows_sgr 106 && screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+title_shown() { shows_sgr 106 && tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 # Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
 title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
 wait_for "the title screen" title_shown
-[[ $(pane '#{alternate_on}') == 1 ]] || fail "the program is not on the alternate screen"
+expect_equal "the program on the alternate screen" "$(tmux_pane '#{alternate_on}')" 1
 wait_for "the title's key wait" title_waits
-[[ $(pane '#{pane_title}') == "the user's title" ]] || fail "pane title while running: $(pane '#{pane_title}')"
+expect_equal "the pane's title while running" "$(tmux_pane '#{pane_title}')" "the user's title"
 tmux_ send-keys -t vq x
 
 # Prompt: the minutes entry, with the cursor where the console's stands.
 wait_for "the minutes question" row_has $((top + 1)) $((left + 35)) "MINUTES: "
-[[ $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}') == "1 $((left + 44)) $((top + 1))" ]] ||
-  fail "cursor at the minutes entry: $(pane '#{cursor_flag} #{cursor_x} #{cursor_y}')"
+expect_equal "the cursor at the minutes entry (shown, column, row)" \
+  "$(tmux_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')" "1 $((left + 44)) $((top + 1))"
 
 # Too small a terminal shows what size is needed; what is typed meanwhile goes on to the program.
 tmux_ resize-window -t vq -x 70 -y 20
 wait_for "the too-small message" screen_has "Needed: 80 x 20"
 tmux_ send-keys -t vq 0 Enter
 sleep 1 # a second in which the message must stay, however far the program gets in it
-screen_has "Needed: 80 x 20" || fail "the message went away in a terminal too small"
+if screen_has "Needed: 80 x 20"; then
+  pass "the message stays in a terminal too small"
+else
+  fail "the message went away in a terminal too small"
+fi
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the flashing question" row_has $((top + 4)) $((left + 25)) "Enable flashing clock ticks? "
 tmux_ send-keys -t vq n
@@ -101,24 +78,24 @@ wait_for "the warning question" row_has $((top + 6)) $((left + 29)) "Enable time
 tmux_ send-keys -t vq n
 wait_for "the closing line" row_has $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
 
-expect_cells() {
-  row_has "$@" || fail "row $1, column $2: '$(cells "$1" "$2" "${#3}")', not '$3'"
-}
+expect_cells() { expect_equal "row $1, column $2" "$(cells "$1" "$2" "${#3}")" "$3"; }
 expect_cells $((top + 1)) $((left + 35)) "MINUTES: 0"
 expect_cells $((top + 4)) $((left + 25)) "Enable flashing clock ticks? n"
 expect_cells $((top + 6)) $((left + 29)) "Enable time warning? n"
 expect_cells $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
-[[ -z $(cells $((top + 1)) 0 $((left + 35)) | tr -d ' ') ]] || fail "text left of MINUTES"
-[[ -z $(screen | sed -n "$((top + 20)),\$p" | tr -d ' \n') ]] || fail "text below the closing line"
+expect_equal "text left of MINUTES" "$(cells $((top + 1)) 0 $((left + 35)) | tr -d ' ')" ""
+expect_equal "text below the closing line" "$(tmux_screen | sed -n "$((top + 20)),\$p" | tr -d ' \n')" ""
 
 # Colours: red question, cyan questions, blinking yellow closing line; hidden cursor.
-colours=$(screen_with_colours)
-grep -q $'\e\\[31m *MINUTES: ' <<<"$colours" || fail "MINUTES is not red"
-grep -q $'\e\\[36m *Enable flashing clock ticks? n' <<<"$colours" || fail "the question is not cyan"
-grep -Eq $'\e\\[5m(\e\\[[0-9;]*m)* *PRESS A KEY TO BEGIN' <<<"$colours" ||
-  fail "the closing line does not blink"
-grep -Eq $'\e\\[93m *PRESS A KEY TO BEGIN' <<<"$colours" || fail "the closing line is not yellow"
-[[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
+colours=$(tmux_colours)
+shown_in_colour() { # <what> <extended regular expression>
+  if grep -Eq "$2" <<<"$colours"; then pass "$1"; else fail "$1: not so"; fi
+}
+shown_in_colour "MINUTES in red" $'\e\\[31m *MINUTES: '
+shown_in_colour "the question in cyan" $'\e\\[36m *Enable flashing clock ticks\\? n'
+shown_in_colour "the closing line blinking" $'\e\\[5m(\e\\[[0-9;]*m)* *PRESS A KEY TO BEGIN'
+shown_in_colour "the closing line in yellow" $'\e\\[93m *PRESS A KEY TO BEGIN'
+expect_equal "the cursor shown after it was hidden" "$(tmux_pane '#{cursor_flag}')" 0
 
 # A 0-minute run: the countdown screen on white (107); the time-up chime rings the bell. The run
 # times up at once only if its first pass falls in the second it began in, so it begins early in
@@ -130,11 +107,11 @@ wait_for "the time-up bell" test -s "$work/bells"
 
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/after"
-[[ $(cat "$work/exit") == 2 ]] || fail "exit code $(cat "$work/exit"), not 2"
-cmp -s "$work/before" "$work/after" || fail "terminal modes changed: $(cat "$work/before") to $(cat "$work/after")"
-[[ $(pane '#{alternate_on}') == 0 ]] || fail "left on the alternate screen"
-[[ $(pane '#{cursor_flag}') == 1 ]] || fail "left with a hidden cursor"
-[[ $(pane '#{pane_title}') == "the user's title" ]] || fail "pane title after: $(pane '#{pane_title}')"
+expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
+expect_equal "the terminal's modes after" "$(cat "$work/after")" "$(cat "$work/before")"
+expect_equal "on the alternate screen after" "$(tmux_pane '#{alternate_on}')" 0
+expect_equal "the cursor shown after" "$(tmux_pane '#{cursor_flag}')" 1
+expect_equal "the pane's title after" "$(tmux_pane '#{pane_title}')" "the user's title"
 
 # The other ways out, each in a session of its own, with the program alone on the shell's command
 # line so that the shell's job control sees it stop.
@@ -144,8 +121,7 @@ start_counting() {
   target=$1
   local minutes=$2
   shift 2
-  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$e2e_socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+  tmux_start "$target" "$columns" "$lines" "bash --norc --noprofile"
   tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
   wait_for "the shell of $target" test -s "$work/$target.before"
   tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $* $program" Enter
@@ -161,26 +137,25 @@ start_counting() {
   tmux_ send-keys -t "$target" Space
   wait_for "the countdown screen" shows_sgr 107
 }
-program_pid() { pgrep -P "$(pane '#{pane_pid}')" 2>/dev/null; }
+program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" 2>/dev/null; }
 program_gone() { ! program_pid >/dev/null; }
-on_main_screen() { [[ $(pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]; }
 expect_left_as_found() {
   local code=$1
   wait_for "the program in $target to end" program_gone
   tmux_ send-keys -t "$target" "echo \$? > $work/$target.exit; stty -g > $work/$target.after" Enter
   wait_for "the shell of $target" test -s "$work/$target.after"
-  [[ $(cat "$work/$target.exit") == "$code" ]] ||
-    fail "$target: exit code $(cat "$work/$target.exit"), not $code"
-  cmp -s "$work/$target.before" "$work/$target.after" || fail "$target: terminal modes changed"
-  on_main_screen || fail "$target: left on the alternate screen or with a hidden cursor"
+  expect_equal "$target: the exit code" "$(cat "$work/$target.exit")" "$code"
+  expect_equal "$target: the terminal's modes after" "$(cat "$work/$target.after")" \
+    "$(cat "$work/$target.before")"
+  expect_equal "$target: the alternate screen and the cursor shown after" \
+    "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"
 }
 
 # Ctrl+2 (NUL: the PC's 0 and 3) ends the title, and its 3 is the entry's first character, shown
 # as the PC shows it, and no break; Ctrl+Left (0 and 115) typed into the entry means nothing;
 # Ctrl-C typed there is still the break.
 target=second_code
-env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$e2e_socket" new-session -d -x "$columns" -y "$lines" -s "$target" "bash --norc --noprofile"
+tmux_start "$target" "$columns" "$lines" "bash --norc --noprofile"
 tmux_ send-keys -t "$target" "stty -g > $work/$target.before" Enter
 wait_for "the shell of $target" test -s "$work/$target.before"
 tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
@@ -206,12 +181,13 @@ expect_left_as_found 129
 start_counting suspend 5
 tmux_ send-keys -t "$target" C-z
 wait_for "the suspended program's shell" screen_has "Stopped"
-on_main_screen || fail "suspended on the alternate screen or with a hidden cursor"
+expect_equal "suspended: the alternate screen and the cursor shown" \
+  "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"
 tmux_ send-keys -t "$target" "stty -g > $work/$target.middle" Enter
 wait_for "the shell of $target" test -s "$work/$target.middle"
-cmp -s "$work/$target.before" "$work/$target.middle" || fail "suspended with the terminal modes changed"
+expect_equal "suspended: the terminal's modes" "$(cat "$work/$target.middle")" "$(cat "$work/$target.before")"
 tmux_ send-keys -t "$target" "clear; fg" Enter
-back_on_its_screen() { [[ $(pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
+back_on_its_screen() { [[ $(tmux_pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
 wait_for "the program back on its screen" back_on_its_screen
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
@@ -232,7 +208,11 @@ for ((left_s = 60 - elapsed_s; left_s - step_s >= least_left_s; left_s -= step_s
   kill -USR1 "$(program_pid)"
 done
 wait_for "the time-up bell while too small" test -s "$work/bells"
-screen_has "Needed: 80 x 20" || fail "the time-up drew on a terminal too small"
+if screen_has "Needed: 80 x 20"; then
+  pass "the time-up leaves the size needed on a terminal too small"
+else
+  fail "the time-up drew on a terminal too small"
+fi
 tmux_ resize-window -t "$target" -x "$columns" -y "$lines"
 wait_for "the countdown screen again" shows_sgr 107
 : >"$work/bells"
@@ -257,13 +237,15 @@ expect_left_as_found 2
 start_counting standard_error 5
 line="a library's warning"
 echo "$line" >"/proc/$(program_pid)/fd/2"
-! wait_until 2 screen_has "$line" || fail "standard error reached the program's screen"
+if wait_until 2 screen_has "$line"; then
+  fail "standard error reached the program's screen"
+else
+  pass "standard error kept off the program's screen"
+fi
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
-screen_has "$line" || fail "standard error was lost: $(screen | tr -s ' \n' ' ')"
-
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
+if screen_has "$line"; then
+  pass "standard error shown after the end"
+else
+  fail "standard error was lost: $(tmux_screen | tr -s ' \n' ' ')"
 fi
-echo "terminal end-to-end: all checks passed"

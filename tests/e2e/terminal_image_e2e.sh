@@ -13,28 +13,13 @@ program=$(realpath "$1")
 check=$2
 work=$3
 screen_wait_s=$e2e_patience_s
-
-fail() { fail_with_logs "$@"; }
+begin_checks "graphics in a terminal"
 
 need_x_tools openbox xdotool xprop xterm kitty
 rm -rf "$work"
 mkdir -p "$work"
 
-helpers=()
-cleanup() {
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/e2e/x_session.sh
-source "$here/x_session.sh"
-code=0
-start_x_session "$work" 1280x1024x24 2>"$work/session.log" || code=$?
-[[ $code -eq 77 ]] && skip "$(cat "$work/session.log")"
-[[ $code -eq 0 ]] || fail "$(cat "$work/session.log")"
+start_x_screen 1280x1024
 
 # The whole use in one terminal, named xterm or kitty, with no multiplexer whatever the test runs
 # in: 100 x 40 cells of 8 x 18 pixels, where the picture fits at scale 1 in the 39 lines images
@@ -57,12 +42,17 @@ scenario() {
         sh -c "$inner" >"$work/$name.log" 2>&1 &
       ;;
   esac
-  helpers+=($!)
-  window=$(find_window --onlyvisible --name "^$title\$") || fail "no $name window appeared"
-  activate_window "$window" || fail "$name: the terminal window never took the focus"
+  stop_at_exit process $!
+  window=$(find_window --onlyvisible --name "^$title\$") || give_up "no $name window appeared"
+  activate_window "$window" || give_up "$name: the terminal window never took the focus"
 
+  # Each screen after the first follows from the keys typed at the one before.
   expect_screen() {
-    "$check" terminal "$1" "$screen_wait_s" "$window" "$work" || fail "$name: screen $1"
+    if "$check" terminal "$1" "$screen_wait_s" "$window" "$work"; then
+      pass "$name: screen $1"
+    else
+      give_up "$name: screen $1"
+    fi
   }
   # Typed into the focused window, the terminal's: a key sent to the window by its id would meet
   # a window that ESC has closed (BadWindow) when its release follows.
@@ -78,11 +68,12 @@ scenario() {
   expect_screen again
   keys Escape
   wait_until "$e2e_patience_s" test -s "$work/exit"
-  [[ $(cat "$work/exit" 2>/dev/null) == 2 ]] ||
+  if [[ $(cat "$work/exit" 2>/dev/null) == 2 ]]; then
+    pass "$name: ESC ends the program with exit code 2"
+  else
     fail "$name: exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
-  echo "ok: $name: ESC ends the program with exit code 2"
+  fi
 }
 
 scenario xterm
 scenario kitty
-echo "PASSED"

@@ -14,23 +14,11 @@ keys_module=$3
 work=$4
 screen_size=1280x1024
 screen_wait_s=10
-
-fail() { fail_with_logs "$@"; }
+begin_checks "Wayland end-to-end"
 
 need_tools weston weston-screenshooter
 rm -rf "$work"
 mkdir -p "$work"
-
-weston_pid=
-program_pid=
-cleanup() {
-  # Whatever has already gone is no failure: this runs under set -e.
-  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  if [[ -n $weston_pid ]]; then kill "$weston_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
 
 unset DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
@@ -43,6 +31,7 @@ WESTON_KEYS_FIFO=$keys_fifo weston --backend=headless-backend.so --use-pixman \
   --no-config --debug --idle-time=0 --modules="$(realpath "$keys_module")" \
   >"$work/weston.log" 2>&1 &
 weston_pid=$!
+stop_at_exit process "$weston_pid"
 weston_listens() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || e2e_pid_gone "$weston_pid"; }
 wait_until "$e2e_patience_s" weston_listens
 [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] ||
@@ -54,13 +43,16 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 # name or suppress; the window test checks the program's own allocations for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+program_pid=''
 start_program() {
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
+  stop_at_exit process "$program_pid"
 }
 
+# Each screen after the first follows from the keys typed at the one before.
 expect_screen() {
-  "$check" screen "$1" "$screen_wait_s" "$work" || fail "screen $1"
+  if "$check" screen "$1" "$screen_wait_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
 }
 
 # The keys the test types, by their Linux input codes.
@@ -103,5 +95,3 @@ start_program
 expect_screen title
 kill -TERM "$program_pid"
 expect_exit 143 "SIGTERM"
-
-echo "PASSED"

@@ -9,31 +9,11 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 work=$2
+begin_checks "window fit"
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 need_x_tools openbox xdotool xprop xwininfo
 rm -rf "$work"
 mkdir -p "$work"
-
-helpers=()
-cleanup() {
-  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
-  return 0
-}
-trap cleanup EXIT
-
-# Starts a fresh Xvfb screen of the given size with openbox on it, and exports its DISPLAY.
-open_screen() {
-  cleanup
-  helpers=()
-  start_xvfb "$work" "$1" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-  helpers+=("$e2e_xvfb_pid")
-  start_openbox "$work/openbox.log" || fail "openbox did not start"
-  helpers+=("$e2e_openbox_pid")
-}
 
 # Waits (bounded) until the window's size and place stop changing, and prints
 # "x y width height left right top bottom": its own pixels, then the frame openbox reports.
@@ -55,12 +35,13 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0
 for size_and_scale in 1280x1024:1 1600x1200:2; do
   size=${size_and_scale%:*}
-  open_screen "$size"
+  stop_all
+  start_x_screen "$size"
   screen_width=${size%x*} screen_height=${size#*x}
   "$program" --window >"$work/program.log" 2>&1 &
   program_pid=$!
-  helpers+=("$program_pid")
-  window=$(program_window "$program_pid") || fail "$size: no window appeared"
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") || give_up "$size: no window appeared"
   read -r x y width height left right top bottom <<<"$(settled_geometry "$window")"
   echo "$size: window ${width}x$height at ($x, $y), frame left $left right $right top $top bottom $bottom"
 
@@ -70,17 +51,29 @@ for size_and_scale in 1280x1024:1 1600x1200:2; do
     (scale + 1) * 480 + top + bottom <= screen_height)); do
     scale=$((scale + 1))
   done
-  ((scale == ${size_and_scale#*:})) || fail "$size: the frame $left/$right/$top/$bottom allows scale $scale"
-  ((width == 640 * scale && height == 480 * scale)) ||
+  if ((scale == ${size_and_scale#*:})); then
+    pass "$size: the frame $left/$right/$top/$bottom allows scale $scale"
+  else
+    fail "$size: the frame $left/$right/$top/$bottom allows scale $scale, not ${size_and_scale#*:}"
+  fi
+  if ((width == 640 * scale && height == 480 * scale)); then
+    pass "$size: the window is ${width}x$height, scale $scale"
+  else
     fail "$size: the window is ${width}x$height, not scale $scale"
+  fi
   frame_left=$((x - left)) frame_top=$((y - top))
   frame_right=$((screen_width - (x + width + right))) frame_bottom=$((screen_height - (y + height + bottom)))
-  ((frame_left >= 0 && frame_top >= 0 && frame_right >= 0 && frame_bottom >= 0)) ||
-    fail "$size: the frame runs off the screen (margins $frame_left $frame_right $frame_top $frame_bottom)"
-  ((frame_left - frame_right <= 1 && frame_right - frame_left <= 1 &&
-    frame_top - frame_bottom <= 1 && frame_bottom - frame_top <= 1)) ||
-    fail "$size: not centred (margins left $frame_left right $frame_right top $frame_top bottom $frame_bottom)"
-  echo "ok: $size: scale $scale, frame on the screen and centred"
+  margins="left $frame_left right $frame_right top $frame_top bottom $frame_bottom"
+  if ((frame_left >= 0 && frame_top >= 0 && frame_right >= 0 && frame_bottom >= 0)); then
+    pass "$size: the frame is on the screen"
+  else
+    fail "$size: the frame runs off the screen (margins $margins)"
+  fi
+  if ((frame_left - frame_right <= 1 && frame_right - frame_left <= 1 &&
+    frame_top - frame_bottom <= 1 && frame_bottom - frame_top <= 1)); then
+    pass "$size: the frame is centred (margins $margins)"
+  else
+    fail "$size: not centred (margins $margins)"
+  fi
   stop_process "$program_pid"
 done
-echo "window fit: both screens as expected"

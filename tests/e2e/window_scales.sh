@@ -11,22 +11,11 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
 work=$3
-
-fail() { fail_with_logs "$@"; }
+begin_checks "window scales"
 
 need_x_tools openbox xdotool xprop
 rm -rf "$work"
 mkdir -p "$work"
-
-helpers=()
-program_pid=
-cleanup() {
-  if [[ -n $program_pid ]]; then stop_process "$program_pid"; fi
-  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
-  helpers=()
-  return 0
-}
-trap cleanup EXIT
 
 export SDL_AUDIODRIVER=dummy
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +23,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_windo
 
 keys() { xdotool key --delay 80 "$@"; }
 expect_screen() {
-  "$check" screen "$1" "$e2e_patience_s" "$work" || fail "$2: screen $1"
+  if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "$2: screen $1"; else give_up "$2: screen $1"; fi
 }
 
 # screen size, what it shows (the scale and the bars), and Xvfb's options
@@ -46,17 +35,15 @@ cases=(
 for case in "${cases[@]}"; do
   IFS='|' read -r size what options <<<"$case"
   name="$size, $what"
-  cleanup
+  stop_all
   # shellcheck disable=SC2086 # the options are words
-  start_xvfb "$work" "$size" $options || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
-  helpers+=("$e2e_xvfb_pid")
-  start_openbox "$work/openbox.log" || fail "$name: openbox did not start"
-  helpers+=("$e2e_openbox_pid")
+  start_x_screen "$size" $options
 
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(program_window "$program_pid") || fail "$name: no window appeared"
-  activate_window "$window" || fail "$name: the window never had the focus"
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") || give_up "$name: no window appeared"
+  activate_window "$window" || give_up "$name: the window never had the focus"
   expect_screen title "$name"
   keys space 1 Return n n
   expect_screen prompt "$name"
@@ -65,5 +52,3 @@ for case in "${cases[@]}"; do
   keys Escape
   expect_exit 2 "$name: ESC on the countdown screen"
 done
-
-echo "PASSED"
