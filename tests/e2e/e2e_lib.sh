@@ -56,7 +56,7 @@ give_up() {
 
 # expect_equal WHAT ACTUAL EXPECTED: passes or fails the check that WHAT is EXPECTED.
 expect_equal() {
-  if [[ $2 == "$3" ]]; then pass "$1: $3"; else fail "$1: '$2', not '$3'"; fi
+  if [[ $2 == "$3" ]]; then pass "$1 is '$3'"; else fail "$1 is '$2', not '$3'"; fi
 }
 
 # skip REASON: the test cannot run on this machine; CTest counts exit code 77 as skipped.

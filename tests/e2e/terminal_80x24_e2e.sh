@@ -18,6 +18,7 @@ work=${2:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
 rm -rf "$work"
 mkdir -p "$work"
+begin_checks "terminal in a pane of 80 x 23"
 
 need_tools tmux python3
 
@@ -27,40 +28,14 @@ columns=80 lines=23
 # (y 290 to 360) meets its rows 13 to 17.
 units_column=$((8 + 39)) units_width=2 readout_row=13 readout_rows=5
 
-new_tmux_socket 80x23
-tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() { [[ -z ${e2e_socket:-} ]] || end_tmux_server "$e2e_socket"; }
-trap cleanup EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-screen() { tmux_ capture-pane -p -N -t vq; }
-screen_with_colours() { tmux_ capture-pane -p -e -t vq; }
-cells() { screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
+cells() { tmux_screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
-screen_has() { screen | grep -qF "$1"; }
-shows_sgr() { screen_with_colours | grep -q $'\e\\['"$1"'m'; }
+screen_has() { tmux_screen | grep -qF "$1"; }
+shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
 # Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
-braille_shown() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
-pane() { tmux_ display -p -t vq "$1"; }
+braille_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 
-wait_for() {
-  local what=$1
-  shift
-  wait_until "$e2e_patience_s" "$@" && return 0
-  fail "timed out waiting for $what"
-  screen
-  return 1
-}
-
-env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
-  "bash --norc --noprofile"
+tmux_start vq "$columns" "$lines" "bash --norc --noprofile"
 tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; clear" Enter
 
@@ -68,7 +43,7 @@ title_shown() { shows_sgr 106 && braille_shown; }
 # Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
 title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
 wait_for "the title screen in braille on light cyan" title_shown
-screen >"$work/title.txt"
+tmux_screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
 tmux_ send-keys -t vq x
 
@@ -82,17 +57,19 @@ tmux_ send-keys -t vq y
 wait_for "the warning's minutes" screen_has "At how many minutes? "
 tmux_ send-keys -t vq 1 Enter
 wait_for "the closing line" screen_has "PRESS A KEY TO BEGIN"
-screen >"$work/prompt.txt"
-expect_cells() {
-  row_has "$@" || fail "row $1, column $2: '$(cells "$1" "$2" "${#3}")', not '$3'"
-}
+tmux_screen >"$work/prompt.txt"
+expect_cells() { expect_equal "row $1, column $2" "$(cells "$1" "$2" "${#3}")" "$3"; }
 expect_cells 1 35 "MINUTES: 1"
 expect_cells 4 25 "Enable flashing clock ticks? n"
 expect_cells 6 29 "Enable time warning? y"
 expect_cells 7 29 "At how many minutes? 1"
 expect_cells 20 29 "PRESS A KEY TO BEGIN"
-[[ $(screen | grep -c '[^ ]') == 5 ]] || fail "lines other than the prompt's: $(screen | grep -n '[^ ]')"
-[[ $(pane '#{cursor_flag}') == 0 ]] || fail "the cursor shows after it was hidden"
+if [[ $(tmux_screen | grep -c '[^ ]') == 5 ]]; then
+  pass "the prompt's five lines and nothing else"
+else
+  fail "lines other than the prompt's: $(tmux_screen | grep -n '[^ ]')"
+fi
+expect_equal "the cursor shown after it was hidden" "$(tmux_pane '#{cursor_flag}')" 0
 
 # In 20 lines the view follows the cursor on row 21: rows 2 to 21, the whole prompt.
 tmux_ resize-window -t vq -x "$columns" -y 20
@@ -106,7 +83,7 @@ wait_for "the closing line in $lines lines" row_has 20 29 "PRESS A KEY TO BEGIN"
 tmux_ send-keys -t vq Space
 wait_for "the countdown screen" shows_sgr 107
 readout_in_red() {
-  screen_with_colours | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
+  tmux_colours | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
     grep -q $'\e\\[91m'
 }
 wait_for "the readout in light red" readout_in_red
@@ -115,7 +92,7 @@ wait_for "the readout in light red" readout_in_red
 # update may reach the terminal in more than one write).
 units() {
   local line
-  screen | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
+  tmux_screen | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
     while IFS= read -r line; do printf '%s\n' "${line:units_column:units_width}"; done
 }
 pictures=() last="" previous=""
@@ -131,11 +108,13 @@ while ((SECONDS < deadline)); do
   previous=$now
   sleep 0.05
 done
-screen >"$work/countdown.txt"
+tmux_screen >"$work/countdown.txt"
 if ((${#pictures[@]} < 10)); then
   fail "only ${#pictures[@]} pictures of the units digit in 40 s"
 elif ! python3 "$here/cell_digits.py" "${pictures[@]}"; then
   fail "the units digit's pictures are too close to tell apart"
+else
+  pass "ten pictures of the units digit, told apart"
 fi
 
 # One line short of 80 x 20, the pane shows the size needed, and the screen again once it has it.
@@ -146,10 +125,4 @@ wait_for "the countdown screen again" shows_sgr 107
 
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/exit"
-[[ $(cat "$work/exit") == 2 ]] || fail "exit code $(cat "$work/exit"), not 2"
-
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "terminal in a pane of 80 x 23: all checks passed"
+expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2

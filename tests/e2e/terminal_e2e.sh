@@ -31,6 +31,10 @@ set -g monitor-bell on
 set -g bell-action any
 set-hook -g alert-bell 'run-shell \"echo bell >> $work/bells\"'"
 
+# expect_same_modes WHAT BEFORE AFTER: the terminal's modes as stty -g wrote them to the files.
+expect_same_modes() {
+  if cmp -s "$2" "$3"; then pass "$1: as before"; else fail "$1: $(cat "$2") changed to $(cat "$3")"; fi
+}
 # Row r (0-based) of the screen, from column c for n characters.
 cells() { tmux_screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
 screen_has() { tmux_screen | grep -qF "$1"; }
@@ -108,7 +112,7 @@ wait_for "the time-up bell" test -s "$work/bells"
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/after"
 expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
-expect_equal "the terminal's modes after" "$(cat "$work/after")" "$(cat "$work/before")"
+expect_same_modes "the terminal's modes after" "$work/before" "$work/after"
 expect_equal "on the alternate screen after" "$(tmux_pane '#{alternate_on}')" 0
 expect_equal "the cursor shown after" "$(tmux_pane '#{cursor_flag}')" 1
 expect_equal "the pane's title after" "$(tmux_pane '#{pane_title}')" "the user's title"
@@ -145,8 +149,7 @@ expect_left_as_found() {
   tmux_ send-keys -t "$target" "echo \$? > $work/$target.exit; stty -g > $work/$target.after" Enter
   wait_for "the shell of $target" test -s "$work/$target.after"
   expect_equal "$target: the exit code" "$(cat "$work/$target.exit")" "$code"
-  expect_equal "$target: the terminal's modes after" "$(cat "$work/$target.after")" \
-    "$(cat "$work/$target.before")"
+  expect_same_modes "$target: the terminal's modes after" "$work/$target.before" "$work/$target.after"
   expect_equal "$target: the alternate screen and the cursor shown after" \
     "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"
 }
@@ -185,7 +188,7 @@ expect_equal "suspended: the alternate screen and the cursor shown" \
   "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"
 tmux_ send-keys -t "$target" "stty -g > $work/$target.middle" Enter
 wait_for "the shell of $target" test -s "$work/$target.middle"
-expect_equal "suspended: the terminal's modes" "$(cat "$work/$target.middle")" "$(cat "$work/$target.before")"
+expect_same_modes "suspended: the terminal's modes" "$work/$target.before" "$work/$target.middle"
 tmux_ send-keys -t "$target" "clear; fg" Enter
 back_on_its_screen() { [[ $(tmux_pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
 wait_for "the program back on its screen" back_on_its_screen
