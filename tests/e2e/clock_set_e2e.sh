@@ -17,20 +17,7 @@ step_s=3
 chime_ms=275 # the time-up chime of a 0-minute run: 165 ms and 110 ms
 rm -rf "$work"
 mkdir -p "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-wait_for() {
-  local what=$1
-  shift
-  wait_until "$e2e_patience_s" "$@" && return 0
-  fail "timed out waiting for $what"
-  return 1
-}
+begin_checks "clock set in the $where"
 
 # The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit in a
 # window is not ours to report.
@@ -39,17 +26,7 @@ export CLOCK_SHIM_STEP_MS=$((-step_s * 1000))
 export SDL_AUDIODRIVER=disk
 unset SDL_DISKAUDIODELAY # the disk driver keeps real time only without a delay of its own
 
-helpers=()
 program_pid=
-cleanup() {
-  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -n ${e2e_socket:-} ]] && end_tmux_server "$e2e_socket"
-  wait 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
-
 # Each way of showing the program gives: start <recording> (to the title's key wait; the
 # program's messages go to a log beside the recording, so the second start keeps the first's),
 # enter_minutes <n> (the prompt answered, flashing and warning off), start_run (once the closing
@@ -57,11 +34,8 @@ trap cleanup EXIT
 # brings round one that does not), counting (whether the count shows), escape, readout (the
 # check of the count) and ended_with <exit code>.
 if [[ $where == window ]]; then
-  command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
-  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
-  helpers+=("$e2e_xvfb_pid")
-  start_openbox "$work/openbox.log" || { echo "openbox did not start"; exit 1; }
-  helpers+=("$e2e_openbox_pid")
+  command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+  start_x_screen 1280x1024
 
   # By the colours of each screen's own marks at scale 2: the title's light cyan with its red
   # "PRESS A KEY", the prompt's yellow closing line (blinking), the count's light blue prompt.
@@ -72,6 +46,7 @@ if [[ $where == window ]]; then
   start() { # <recording>
     SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"${1%.raw}.log" 2>&1 &
     program_pid=$!
+    stop_at_exit process "$program_pid"
     local window
     if window=$(program_window "$program_pid"); then activate_window "$window" || true; fi
     wait_for "the title's key wait" title_waits
@@ -90,16 +65,14 @@ if [[ $where == window ]]; then
     wait_for "the program to end" eval "! kill -0 $program_pid 2>/dev/null"
     wait "$program_pid" || code=$?
     program_pid=
-    [[ $code == "$1" ]] || fail "exit code $code, not $1"
+    expect_equal "the exit code" "$code" "$1"
   }
 else
   need_tools tmux
-  new_tmux_socket clock
-  tmux_() { tmux -L "$e2e_socket" "$@"; }
+  # tmux's own terminal type, not the one the other terminal tests give.
+  tmux_conf='set -g status off'
   # Large enough that one second's readout never looks like the next one's in half blocks.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$e2e_socket" -f /dev/null new-session -d -x 200 -y 70 -s vq "bash --norc --noprofile"
-  tmux_ set -g status off
+  tmux_start vq 200 70 "bash --norc --noprofile"
 
   start() { # <recording>
     rm -f "$work/exit"
@@ -111,10 +84,10 @@ echo \$? > $work/exit" Enter
   }
   # The terminal's colours: the title's bright cyan (106) with its red "PRESS A KEY"; the count's
   # white (107) with its light blue prompt.
-  shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -Eq $'\e\\[('"$1"')m'; }
+  shows_sgr() { tmux_colours | grep -Eq $'\e\\[('"$1"')m'; }
   title_waits() { shows_sgr 106 && shows_sgr '31|41'; }
   counting() { shows_sgr 107 && shows_sgr '94|104'; }
-  program_running() { program_pid=$(pgrep -P "$(tmux_ display -p -t vq '#{pane_pid}')"); }
+  program_running() { program_pid=$(pgrep -P "$(tmux_pane '#{pane_pid}')"); }
   keys() {
     local key
     for key in "$@"; do
@@ -124,7 +97,7 @@ echo \$? > $work/exit" Enter
   }
   enter_minutes() { keys Space "$1" Enter n n; }
   start_run() {
-    wait_for "the closing line" eval "tmux_ capture-pane -p -t vq | grep -qF 'PRESS A KEY TO BEGIN'"
+    wait_for "the closing line" eval "tmux_screen | grep -qF 'PRESS A KEY TO BEGIN'"
     next_second
     keys Space
   }
@@ -133,7 +106,7 @@ echo \$? > $work/exit" Enter
   ended_with() { # <code>
     wait_for "the program to end" test -s "$work/exit"
     program_pid=
-    [[ $(cat "$work/exit") == "$1" ]] || fail "exit code $(cat "$work/exit"), not $1"
+    expect_equal "the exit code" "$(cat "$work/exit")" "$1"
   }
 fi
 
@@ -142,7 +115,11 @@ start "$work/counting.raw"
 enter_minutes 5
 start_run
 wait_for "the count" counting
-readout || fail "the readout after the clock was set back"
+if readout; then
+  pass "the readout after the clock was set back"
+else
+  fail "the readout after the clock was set back"
+fi
 escape
 ended_with 2
 
@@ -151,10 +128,13 @@ start "$work/chime.raw"
 enter_minutes 0
 "$check" cue "$program_pid" "$work/chime.raw" "$chime_ms" >"$work/cue.log" 2>&1 &
 cue_check=$!
+stop_at_exit process "$cue_check"
 start_run
-if ! wait "$cue_check"; then
+if wait "$cue_check"; then
+  pass "the chime's length with the clock set back while it sounded"
+else
   fail "the chime's length with the clock set back while it sounded"
-  [[ $where == terminal ]] && tmux_ capture-pane -p -t vq >"$work/screen.log"
+  if [[ $where == terminal ]]; then tmux_screen >"$work/screen.log"; fi
 fi
 cat "$work/cue.log"
 escape
@@ -169,7 +149,7 @@ start_run
 wait_for "the count" counting
 kill -USR1 "$program_pid"
 if wait_until 20 sounded "$work/past_the_end.raw"; then
-  echo "the clock set past the end of the run: the chime sounded"
+  pass "the clock set past the end of the run: the chime sounded"
 else
   fail "no chime within 20 s of the clock set past the end of a 1-minute run"
 fi
@@ -185,18 +165,9 @@ before=$(cpu_ticks "$program_pid")
 sleep 2
 used=$(($(cpu_ticks "$program_pid") - before))
 if ((used < 50)); then
-  echo "the clock set back 400 days: $used ticks of CPU time in 2 s"
+  pass "the clock set back 400 days: $used ticks of CPU time in 2 s"
 else
   fail "the clock set back 400 days: $used ticks of CPU time in 2 s, spinning"
 fi
 kill -TERM "$program_pid"
 ended_with 143
-
-if ((failures > 0)); then
-  echo "$failures checks failed"
-  for log in "$work"/*.log; do
-    [[ -s $log ]] && { echo "--- $log"; tail -20 "$log"; }
-  done
-  exit 1
-fi
-echo "clock set in the $where: all checks passed"

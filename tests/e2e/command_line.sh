@@ -5,20 +5,13 @@
 # before the graphics library's message and exit code 255.
 #   command_line.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
 rm -rf "$work"
 mkdir -p "$work"
-
-failures=0 checks=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() {
-  checks=$((checks + 1))
-  echo "ok: $*"
-}
+begin_checks "command line"
 
 # Runs the program with no display and no terminal; sets code, out and err.
 run() {
@@ -93,6 +86,3 @@ if [[ $code == 255 && -z $out && $err == "$expected" ]]; then
 else
   fail "no display and no terminal: exit code $code, stdout '$out', stderr '$err'"
 fi
-
-echo "command line: $checks checks passed, $failures failed"
-((failures == 0))

@@ -44,12 +44,11 @@ fail() {
   echo "FAIL: $*"
 }
 
-# give_up WHAT: a check that failed after which the script cannot go on: the reason and the tail
-# of each log in the work folder ($work), then the end, exit code 1.
+# give_up WHAT: a check that failed after which the script cannot go on: the reason, then the
+# end, exit code 1.
 give_up() {
   fail "$*"
   echo "giving up here"
-  e2e_show_logs
   e2e_gave_up=1
   exit 1
 }
@@ -74,9 +73,10 @@ e2e_show_logs() {
   return 0
 }
 
-# Runs as the script exits, whatever the way: stops what it started, then the summary. Under
-# set -e, a command that fails outside a check (a wait that timed out, at the top of a script,
-# after its failure was told) ends the script there; that end shows the logs as give_up does.
+# Runs as the script exits, whatever the way: stops what it started, shows the tail of each log
+# in the work folder ($work) when a check failed, then the summary. Under set -e, a command that
+# fails outside a check (a wait that timed out, at the top of a script, after its failure was
+# told) ends the script there.
 e2e_exit() {
   local status=$?
   trap - EXIT
@@ -87,8 +87,8 @@ e2e_exit() {
     else
       echo "the script ends here (exit status $status)"
     fi
-    e2e_show_logs
   fi
+  ((e2e_failures == 0)) || e2e_show_logs
   echo "$e2e_name: $e2e_checks checks, $e2e_failures failed"
   ((e2e_failures == 0)) || exit 1
   exit "$status"
@@ -163,7 +163,7 @@ wait_for() {
   shift
   wait_until "$e2e_patience_s" "$@" && return 0
   fail "timed out waiting for $what"
-  if [[ -n $e2e_target ]]; then tmux_screen; fi
+  if [[ -n $e2e_target ]]; then tmux_screen || true; fi
   return 1
 }
 

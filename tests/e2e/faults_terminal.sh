@@ -12,36 +12,17 @@ program=$(realpath "$1")
 work=${2:-$(mktemp -d)}
 rm -rf "$work"
 mkdir -p "$work"
+begin_checks "terminal faults"
 need_tools tmux
 
 columns=100 lines=31
-# Each start has a tmux server of its own: one still shutting down never meets the next.
-e2e_socket=
 descriptor_limit= # prlimit --nofile for the next start, when set
-tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() {
-  if [[ -n $e2e_socket ]]; then end_tmux_server "$e2e_socket"; fi
-}
-trap cleanup EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g remain-on-exit on\n' \
-  >"$work/tmux.conf"
+tmux_conf+=$'\nset -g remain-on-exit on'
 
-failures=0 checks=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() {
-  checks=$((checks + 1))
-  echo "ok: $*"
-}
-
-screen() { tmux_ capture-pane -p -N -t vq 2>/dev/null; }
-pane() { tmux_ display -p -t vq "$1"; }
-shows() { screen | grep -qF -- "$1"; }
-shows_sgr() { tmux_ capture-pane -p -e -t vq 2>/dev/null | grep -Eq $'\e\\[('"$1"')m'; }
+shows() { tmux_screen | grep -qF -- "$1"; }
+shows_sgr() { tmux_colours | grep -Eq $'\e\\[('"$1"')m'; }
 # Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
-graphics_shown() { screen | LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]'; }
+graphics_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]'; }
 ended() { [[ -s $work/exit ]]; }
 # The terminal's colours of the stages' own marks: red for the title's "PRESS A KEY", white for
 # the countdown screen, light blue for its stop prompt and cyan for its reset prompt.
@@ -49,30 +30,20 @@ title_waits() { graphics_shown && shows_sgr '31|41'; }
 counting() { shows_sgr 107 && shows_sgr '94|104'; }
 stopped() { shows_sgr 107 && shows_sgr '36|46'; }
 
-wait_for() {
-  local what=$1
-  shift
-  wait_until "$e2e_patience_s" "$@" && return 0
-  fail "$stage: timed out waiting for $what"
-  return 1
-}
-
 # Starts the program in a fresh terminal; the shell around it ignores SIGHUP so that it can write
 # down the exit code once the terminal is gone, and keeps the terminal open after the program
-# (a dead pane would show tmux's own cursor state, not the one the program left).
+# (a dead pane would show tmux's own cursor state, not the one the program left). Each start has a
+# tmux server of its own: one still shutting down never meets the next.
 start() {
-  cleanup
-  new_tmux_socket faults
+  tmux_end
   rm -f "$work"/{before,after,exit,stderr}
-  env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 \
-    tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
-    "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
+  tmux_start vq "$columns" "$lines" "bash --norc --noprofile -c 'stty -g > $work/before; trap \"\" HUP; \
      ulimit -c 0; SDL_AUDIODRIVER=none ASAN_OPTIONS=detect_leaks=0 \
      ${descriptor_limit:+prlimit --nofile=$descriptor_limit} $program 2>$work/stderr; \
      echo \$? > $work/exit; stty -g > $work/after; exec cat >/dev/null'"
 }
 
-program_pid() { pgrep -P "$(pane '#{pane_pid}')" | head -1; }
+program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
 # A 0-minute run that began in one second and polled first in the next counts below zero, as
 # designed: the key that begins it goes early in a second, and a run that missed is started again.
@@ -92,18 +63,18 @@ reach() {
 reach_once() {
   stage=$1
   start
-  wait_for "the title screen" graphics_shown || return 1
+  wait_for "$stage: the title screen" graphics_shown || return 1
   [[ $stage == title ]] && return 0
-  wait_for "the title's key wait" title_waits || return 1
+  wait_for "$stage: the title's key wait" title_waits || return 1
   [[ $stage == title-waits ]] && return 0
   tmux_ send-keys -t vq x
-  wait_for "the minutes question" shows "MINUTES: " || return 1
+  wait_for "$stage: the minutes question" shows "MINUTES: " || return 1
   [[ $stage == minutes ]] && return 0
   if [[ $stage == timed-up ]]; then tmux_ send-keys -t vq 0 Enter; else tmux_ send-keys -t vq 1 Enter; fi
-  wait_for "the flashing question" shows "Enable flashing clock ticks?" || return 1
+  wait_for "$stage: the flashing question" shows "Enable flashing clock ticks?" || return 1
   [[ $stage == question ]] && return 0
   tmux_ send-keys -t vq n n
-  wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
+  wait_for "$stage: the closing line" shows "PRESS A KEY TO BEGIN" || return 1
   [[ $stage == begin ]] && return 0
   if [[ $stage == timed-up ]]; then
     next_second
@@ -112,10 +83,10 @@ reach_once() {
     return
   fi
   tmux_ send-keys -t vq Space
-  wait_for "the count" counting || return 1
+  wait_for "$stage: the count" counting || return 1
   [[ $stage == counting ]] && return 0
   tmux_ send-keys -t vq x
-  wait_for "the stopped run" stopped
+  wait_for "$stage: the stopped run" stopped
 }
 
 # What the stage shows once the terminal is large enough again.
@@ -130,7 +101,7 @@ stage_shown() {
 
 expect_end() {
   local want=$1 what=$2
-  wait_for "the program to end after $what" ended || {
+  wait_for "$stage: the program to end after $what" ended || {
     kill -KILL "$(program_pid)" 2>/dev/null || true
     return 1
   }
@@ -142,10 +113,10 @@ expect_end() {
 
 # tmux reads the program's last output in its own time, so the pane's state is waited for.
 restored() {
-  [[ -s $work/after ]] && [[ $(pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]
+  [[ -s $work/after ]] && [[ $(tmux_pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]
 }
 expect_terminal_restored() {
-  wait_for "the terminal's state after the end" restored || return 1
+  wait_for "$stage: the terminal's state after the end" restored || return 1
   cmp -s "$work/before" "$work/after" || { fail "$stage: terminal modes changed"; return 1; }
   pass "$stage: the terminal is as it was"
 }
@@ -167,9 +138,13 @@ for stage in "${stages[@]}"; do
     fail "$stage: the program ended when the terminal became too small"
     continue
   fi
-  shows "too small" || fail "$stage: a too small terminal does not say so: $(screen | tr -s ' \n' ' ')"
+  if shows "too small"; then
+    pass "$stage: a too small terminal says so"
+  else
+    fail "$stage: a too small terminal does not say so: $(tmux_screen | tr -s ' \n' ' ')"
+  fi
   tmux_ resize-window -t vq -x "$columns" -y "$lines"
-  wait_for "the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
+  wait_for "$stage: the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
   kill -TERM "$(program_pid)"
   if expect_end 143 "SIGTERM after resizing"; then expect_terminal_restored || true; fi
 done
@@ -205,14 +180,14 @@ done
 flow() {
   python3 -c 'import os, sys, termios
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
-termios.tcflow(fd, termios.TCOOFF if sys.argv[2] == "off" else termios.TCOON)' "$(pane '#{pane_tty}')" "$1"
+termios.tcflow(fd, termios.TCOOFF if sys.argv[2] == "off" else termios.TCOON)' "$(tmux_pane '#{pane_tty}')" "$1"
 }
 writing() { [[ $(cut -d' ' -f1,2 "/proc/$1/syscall" 2>/dev/null) == "1 0x1" ]]; }
 stage=counting
 if reach counting; then
   pid=$(program_pid)
   flow off
-  if wait_for "the program to block in a write" writing "$pid"; then
+  if wait_for "$stage: the program to block in a write" writing "$pid"; then
     pass "counting: the program waits in a write to the stopped terminal"
     kill -TERM "$pid"
     if expect_end 143 "SIGTERM while blocked in a write"; then
@@ -235,14 +210,14 @@ stage=title-waits
 if reach title-waits; then
   late_answer
   tmux_ send-keys -t vq x
-  if wait_for "the minutes question" shows "MINUTES: "; then
+  if wait_for "$stage: the minutes question" shows "MINUTES: "; then
     late_answer
     tmux_ send-keys -t vq 7
-    entry() { screen | grep -q '^ *MINUTES: 7 *$'; }
+    entry() { tmux_screen | grep -q '^ *MINUTES: 7 *$'; }
     if wait_until "$e2e_patience_s" entry; then
       pass "$stage: late answers to the query are dropped at the title and in the entry"
     else
-      fail "$stage: the entry shows '$(screen | grep 'MINUTES' | tr -s ' ')'"
+      fail "$stage: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
     fi
   fi
   kill -TERM "$(program_pid)"
@@ -273,7 +248,7 @@ descriptor_limit=
 for stage in counting minutes; do
   reach "$stage" || continue
   tmux_ resize-window -t vq -x 40 -y 12
-  wait_for "the size needed" shows "too small" || continue
+  wait_for "$stage: the size needed" shows "too small" || continue
   kill -TERM "$(program_pid)"
   expect_end 143 "SIGTERM while the terminal is too small" || true
 done
@@ -298,6 +273,3 @@ for output in closed pipe; do
     fail "$stage: exit code $code, message '$(tail -1 "$work/stderr")'"
   fi
 done
-
-echo "terminal faults: $checks checks passed, $failures failed"
-((failures == 0))

@@ -18,41 +18,19 @@ part=${3:-all}
 deaf_window_manager=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
+begin_checks "window faults"
 
 need_x_tools openbox xdotool xprop
 
-failures=0 checks=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() {
-  checks=$((checks + 1))
-  echo "ok: $*"
-}
-
 e2e_xvfb_pid='' e2e_openbox_pid='' program_pid=''
 stop_display() {
-  local pid
-  for pid in $e2e_openbox_pid $e2e_xvfb_pid; do
-    # A server ended by the signal reports it in wait's status, which is no failure here.
-    kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
-  done
+  stop_process "$e2e_openbox_pid"
+  stop_process "$e2e_xvfb_pid"
   e2e_openbox_pid='' e2e_xvfb_pid=''
-  return 0
 }
-cleanup() {
-  [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null
-  stop_display
-  return 0
-}
-trap cleanup EXIT
 
 # A new X server each time (the display-loss checks kill it), on a display number of its own.
-start_display() {
-  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
-  start_openbox "$work/openbox.log" || { echo "openbox did not start"; exit 1; }
-}
+start_display() { start_x_screen 1280x1024; }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
@@ -77,6 +55,7 @@ start() {
       program_pid=$!
       true <"$work/fifo" ;;
   esac
+  stop_at_exit process "$program_pid"
   window=$(find_window --onlyvisible --pid "$program_pid") ||
     { fail "$stage: no window appeared"; return 1; }
   activate_window "$window" || { fail "$stage: the window never had the focus"; return 1; }
@@ -113,7 +92,7 @@ zero_run_times_up() {
 # A 0-minute run that began in one second and polled first in the next counts below zero: the
 # program is started again, a few times at most.
 retries=3
-give_up() {
+drop_program() {
   kill -KILL "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=''
@@ -126,7 +105,7 @@ reach() {
     reach_once "$@" && return 0
     [[ $stage == timed-up && -n $program_pid ]] || return 1
     echo "note: $stage: the 0-minute run began too late in its second; starting again"
-    give_up
+    drop_program
   done
   fail "$stage: no 0-minute run timed up in $retries tries"
   return 1
@@ -213,7 +192,7 @@ whole_use() {
     expect_shown begin || return 0
     zero_run_times_up && break
     echo "note: $stage: the 0-minute run began too late in its second; starting again"
-    give_up
+    drop_program
   done
   ((attempt <= retries)) || { fail "$stage: no 0-minute run timed up in $retries tries"; return 0; }
   still_runs "through the time-up chime"
@@ -236,7 +215,7 @@ if [[ $part != display-loss ]]; then
   for closed in all-closed output-and-errors-closed; do
     stage="descriptors $closed"
     start "$closed" || continue
-    expect_shown title_waits || { give_up; continue; }
+    expect_shown title_waits || { drop_program; continue; }
     kill -TERM "$program_pid"
     expect_end 143 "SIGTERM" 3 || true
   done
@@ -273,13 +252,15 @@ window_exists() { xwininfo -root -tree 2>/dev/null | grep -q '"Vestrel Quadrin"'
 if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
   stage="window never mapped"
   stop_display
-  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  start_xvfb "$work" 1280x1024 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
   "$deaf_window_manager" 2>>"$work/openbox.log" &
   e2e_openbox_pid=$!
+  stop_at_exit process "$e2e_openbox_pid"
   wait_until "$e2e_patience_s" e2e_wm_running ||
-    { echo "the deaf window manager did not start: $(tail -1 "$work/openbox.log")"; exit 1; }
+    give_up "the deaf window manager did not start: $(tail -1 "$work/openbox.log")"
   "$program" >"$work/stdout" 2>"$work/stderr" &
   program_pid=$!
+  stop_at_exit process "$program_pid"
   if wait_until "$e2e_patience_s" window_exists; then
     kill -TERM "$program_pid"
     expect_end 143 "SIGTERM" 3 || true
@@ -293,17 +274,15 @@ fi
 if [[ $part != display-loss ]]; then
   stage="no window manager"
   stop_display
-  start_xvfb "$work" 1280x1024 || { echo "SKIPPED: Xvfb cannot run here"; exit 77; }
+  start_xvfb "$work" 1280x1024 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
   "$program" >"$work/stdout" 2>"$work/stderr" &
   program_pid=$!
+  stop_at_exit process "$program_pid"
   if expect_shown title_waits; then
     pass "$stage: the title screen shows whole"
     kill -TERM "$program_pid"
     expect_end 143 "SIGTERM" || true
   else
-    give_up
+    drop_program
   fi
 fi
-
-echo "window faults: $checks checks passed, $failures failed"
-((failures == 0))

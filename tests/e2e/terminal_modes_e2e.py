@@ -511,7 +511,7 @@ def main():
                for term, kitty, expected in TERMINALS
                for ending, code, stop in ENDINGS
                if only in run_name(term, ending, stop)]
-    print(f"terminal modes: {results.count(True)} runs passed, {results.count(False)} failed")
+    print(f"terminal modes: {len(results)} checks, {results.count(False)} failed")
     return 0 if all(results) else 1
 
 

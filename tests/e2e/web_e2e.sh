@@ -7,10 +7,14 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 work=$2 script=${3:-web_e2e.js}
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$here/e2e_lib.sh"
 # shellcheck source=tests/e2e/web/node_modules.sh
 source "$here/web/node_modules.sh"
 
 "$here/../../tools/build-web" --no-install "$build"
 mkdir -p "$work"
-web_node_modules "$build/node" >"$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
-node "$here/web/$script" "$build/vestrel-quadrin.html" "$work"
+web_node_modules "$build/node" >"$work/npm.log" 2>&1 ||
+  { cat "$work/npm.log"; give_up "the test's Node packages did not install"; }
+# The checks and their summary are the test script's (tests/e2e/web/checks.js).
+exec node "$here/web/$script" "$build/vestrel-quadrin.html" "$work"
