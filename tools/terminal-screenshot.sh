@@ -5,6 +5,8 @@
 # session while the screenshot is taken. Needs xterm, xvfb, tmux and imagemagick.
 # Usage: tools/terminal-screenshot.sh <vestrel-quadrin binary> <out.png> [columns lines]
 set -euo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../tests/e2e/e2e_lib.sh"
 
 program=$(realpath "$1")
 out=$2
@@ -12,56 +14,30 @@ columns=${3:-80} lines=${4:-24}
 font_size=14
 
 work=$(mktemp -d)
-socket="vq-shot-$$"
-xvfb_pid=""
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null || true
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_all; rm -rf "$work"' EXIT
 
-screen() { tmux_ capture-pane -p -N -t vq; }
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $*" >&2
-  screen >&2
-  exit 1
-}
-shows() { screen | grep -qF "$1"; }
-shows_sgr() { tmux_ capture-pane -p -e -t vq | grep -q $'\e\\['"$1"'m'; }
+shows() { tmux_screen | grep -qF "$1"; }
+shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
+# The title adds its red "PRESS A KEY" once it takes a key.
+title_waits() { shows_sgr 106 && { shows_sgr 31 || shows_sgr 41; }; }
 
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
-env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s vq \
-  "env SDL_AUDIODRIVER=none $program"
-wait_for shows_sgr 106
-sleep 2.5 # the title waits two seconds before it takes a key
+tmux_start vq "$columns" "$lines" "env SDL_AUDIODRIVER=none $program"
+wait_for "the title's key wait" title_waits || exit 1
 tmux_ send-keys -t vq x
-wait_for shows "MINUTES: "
+wait_for "the minutes question" shows "MINUTES: " || exit 1
 tmux_ send-keys -t vq 25 Enter n n
-wait_for shows "PRESS A KEY TO BEGIN"
+wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || exit 1
 tmux_ send-keys -t vq Space
-wait_for shows_sgr 107
-sleep 3
+wait_for "the countdown screen" shows_sgr 107 || exit 1
+sleep 3 # the picture is of a run a few seconds old
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -u "$display_fd" display_number
-export DISPLAY=":$display_number"
+start_xvfb "$work" 1600x1000 || { echo "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")" >&2; exit 1; }
 LANG=C.UTF-8 xterm -tn xterm-256color -fa 'DejaVu Sans Mono' -fs "$font_size" -geometry "${columns}x${lines}+0+0" \
-  -bw 0 -b 0 -xrm 'XTerm*scrollBar: false' -e tmux -L "$socket" attach -t vq &
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --class xterm 2>/dev/null | head -n 1) && [[ -n $window ]] && break
-  sleep 0.1
-done
-[[ -n $window ]] || { echo "no xterm window" >&2; exit 1; }
+  -bw 0 -b 0 -xrm 'XTerm*scrollBar: false' -e tmux -L "$e2e_socket" attach -t vq &
+stop_at_exit process $!
+window=$(find_window --class xterm) || { echo "no xterm window" >&2; exit 1; }
+attached() { [[ -n $(tmux_ list-clients -t vq 2>/dev/null) ]]; }
+wait_for "xterm to attach to the session" attached || exit 1
 sleep 2 # tmux draws the session into the new client
 import -window "$window" "$out"
 echo "wrote $out"
