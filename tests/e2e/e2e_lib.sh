@@ -45,7 +45,7 @@ fail() {
 }
 
 # give_up WHAT: a check that failed after which the script cannot go on: the reason, then the
-# end, exit code 1.
+# script ends with exit code 1 (its exit shows the logs and the summary).
 give_up() {
   fail "$*"
   echo "giving up here"
