@@ -363,6 +363,15 @@ void fit_window_to_desktop() {
   SDL_SetWindowPosition(state.window, fit.x, fit.y);
 }
 
+// Whether the environment asks SDL to draw the window through a renderer ("1", "opengl", ...),
+// not through its framebuffer ("0", "software").
+bool sdl_renderer_asked() {
+  const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  if (asked == nullptr) return false;
+  return std::strcmp(asked, "0") != 0 && std::strcmp(asked, "false") != 0 &&
+         std::strcmp(asked, "software") != 0;
+}
+
 }  // namespace
 
 const presenter* open_sdl_presenter(bool windowed) {
@@ -393,6 +402,10 @@ const presenter* open_sdl_presenter(bool windowed) {
   const int scale = fit_to_desktop(state.window, assumed_frame).scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (!windowed) flags |= on_x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment leaves the drawing to an SDL renderer, which
+  // on X11 would make the window again for OpenGL as it starts: a new X window, the first one
+  // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
+  if (on_x11 && sdl_renderer_asked()) flags |= SDL_WINDOW_OPENGL;
   state.window =
       SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
                        SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);

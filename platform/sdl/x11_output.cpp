@@ -17,6 +17,8 @@ struct x11_output_state {
   int width = 0, height = 0;       // the window's size in pixels, as measured
   SDL_Surface* surface = nullptr;  // SDL's framebuffer, where the server does not scale
   void (*fullscreen_by)(SDL_Window* window, bool fullscreen) = nullptr;
+  // An SDL renderer presents the whole surface over the window, bars and all.
+  bool bars_in_surface = false;
 };
 
 x11_output_state xo;
@@ -89,10 +91,17 @@ uint32_t framebuffer_pixel(const rgb& c) {
 
 void show_in_framebuffer(SDL_Window* window, const screen_update& update, const color_table& colors,
                          const placement& where) {
-  fill_around_whole(window, update, where);
+  const bool bars_drawn_here = xo.bars_in_surface && update.whole;
+  if (bars_drawn_here) {
+    SDL_FillRect(xo.surface, nullptr, SDL_MapRGB(xo.surface->format, 0, 0, 0));
+  } else if (!xo.bars_in_surface) {
+    fill_around_whole(window, update, where);
+  }
   std::vector<SDL_Rect> rects;
   draw_into_surface(xo.surface, update, colors, where, rects);
-  if (!rects.empty()) {
+  if (bars_drawn_here) {
+    SDL_UpdateWindowSurface(window);
+  } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
   }
 }
@@ -149,15 +158,12 @@ void start_fullscreen(SDL_Window* window, int map_wait_ms, int wake_fd) {
 
 const window_output* open_x11_output(SDL_Window* window, bool windowed, int map_wait_ms,
                                      int wake_fd) {
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
-  // A renderer that needs another visual makes the X window again as the framebuffer is first
-  // asked for, destroying the one it replaces: asked for here, before the window is watched for
-  // its destruction and drawn around, so that both are the final window.
-  const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
-  if (sdl_draws) SDL_GetWindowSurface(window);
   x11_watch_window(window);
   close_bars();
   const bool bars = open_bars(window);
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
+  const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+  xo.bars_in_surface = sdl_draws;
   const bool scaled = bars && !sdl_draws && x11_picture_open(window);
   xo.fullscreen_by = sdl_fullscreen;
   if (!windowed) start_fullscreen(window, map_wait_ms, wake_fd);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's picture at the scales a screen gives it, both ways the program draws on X11: scaled
 # by the X server (Render) and, on a server without Render, scaled by the program into the
-# window's own framebuffer. Full-screen on Xvfb screens with openbox, the title, the text prompt
+# window's own framebuffer; and SDL's own way, an OpenGL renderer, when SDL_FRAMEBUFFER_ACCELERATION
+# asks for it. Full-screen on Xvfb screens with openbox, the title, the text prompt
 # and a counting run must be the scripted world's pictures, pixel for pixel, then ESC ends it with
 # exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   window_scales.sh <vestrel-quadrin> <sdl_window_check> <work dir>
@@ -26,20 +27,25 @@ expect_screen() {
   if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "$2: screen $1"; else give_up "$2: screen $1"; fi
 }
 
-# screen size, what it shows (the scale and the bars), and Xvfb's options
+# Mesa's software OpenGL keeps allocations made from the code it generates, which the leak check
+# can neither name nor suppress: it is off for that one case.
+mesa_leaks="LSAN_OPTIONS=detect_leaks=0"
+# screen size, what it shows (the scale and the bars), Xvfb's options, the program's environment
 cases=(
-  "1920x1440|scale 3, no bars|"
-  "1000x700|scale 1, bars of odd widths|"
-  "1920x1080|without Render: scale 2 in the window's framebuffer|-extension RENDER"
+  "1920x1440|scale 3, no bars||"
+  "1000x700|scale 1, bars of odd widths||"
+  "1920x1080|without Render: scale 2 in the window's framebuffer|-extension RENDER|"
+  "1280x1024|scale 2 through SDL's OpenGL renderer||SDL_FRAMEBUFFER_ACCELERATION=opengl $mesa_leaks"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r size what options <<<"$case"
+  IFS='|' read -r size what options environment <<<"$case"
   name="$size, $what"
   stop_all
   # shellcheck disable=SC2086 # the options are words
   start_x_screen "$size" $options
 
-  "$program" >"$work/program.log" 2>&1 &
+  # shellcheck disable=SC2086 # the environment is words
+  env $environment "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
   stop_at_exit process "$program_pid"
   window=$(program_window "$program_pid") || give_up "$name: no window appeared"
