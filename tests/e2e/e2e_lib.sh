@@ -1,11 +1,12 @@
-# Sourced by the end-to-end and fault scripts, the package checks and the benchmarks: the words
-# a check is told in (pass, fail, give_up, skip) and the one summary at its end; what to stop at
-# the exit, stopped whatever has already gone; waits bounded by the clock rather than by a count
-# of tries, so that a busy machine only makes them slower; and private servers (tmux, Xvfb)
-# under a name of their own at every start, so that a server still shutting down never meets
-# its successor.
+# Sourced by the end-to-end and fault scripts, the package checks, the benchmarks and the tools
+# that drive the program: the words a check is told in (pass, fail, give_up, skip) and the one
+# summary at its end, and the word a script that makes no checks ends with (cannot_go_on); what
+# to stop at the exit, stopped whatever has already gone; waits bounded by the clock rather than
+# by a count of tries, so that a busy machine only makes them slower; and private servers (tmux,
+# Xvfb) under a name of their own at every start, so that a server still shutting down never
+# meets its successor.
 # A script of checks calls begin_checks NAME first; the library then owns its EXIT trap. A
-# script that only borrows the servers and waits (a benchmark) need not, and keeps its own.
+# script that makes no checks (a benchmark, a tool) keeps its own, which calls stop_all.
 # shellcheck shell=bash
 # shellcheck disable=SC2034 # e2e_socket and the pids are for the scripts that source this
 
@@ -21,14 +22,14 @@ e2e_now_ms() {
 e2e_script=${0##*/}
 e2e_script=${e2e_script%.sh}
 e2e_name=$e2e_script
-e2e_checks=0 e2e_failures=0 e2e_gave_up=
+e2e_checking='' e2e_checks=0 e2e_failures=0 e2e_gave_up=
 e2e_stops=()
 
 # begin_checks NAME: the script's checks begin; at its exit, whatever stop_at_exit named is
 # stopped and "NAME: N checks, M failed" ends the output. The exit code is 1 if a check failed
 # (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise.
 begin_checks() {
-  e2e_name=$1
+  e2e_name=$1 e2e_checking=1
   trap e2e_exit EXIT
 }
 
@@ -50,6 +51,13 @@ give_up() {
   fail "$*"
   echo "giving up here"
   e2e_gave_up=1
+  exit 1
+}
+
+# cannot_go_on WHY: a script that makes no checks (a benchmark, a tool) cannot go on: the reason
+# on standard error, then it ends with exit code 1 (its EXIT trap stops what it started).
+cannot_go_on() {
+  echo "$e2e_script cannot go on: $*" >&2
   exit 1
 }
 
@@ -157,13 +165,19 @@ e2e_pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_gone() { wait_until "$1" e2e_pid_gone "$2"; }
 
 # wait_for WHAT COMMAND...: waits, within the patience, until COMMAND succeeds; 1 if it does not,
-# after failing the check "timed out waiting for WHAT" and showing the tmux pane in view, if any.
+# after failing the check "timed out waiting for WHAT" (in a script that makes no checks, saying
+# so on standard error) and showing the tmux pane in view, if any.
 wait_for() {
   local what=$1
   shift
   wait_until "$e2e_patience_s" "$@" && return 0
-  fail "timed out waiting for $what"
-  if [[ -n $e2e_target ]]; then tmux_screen || true; fi
+  if [[ -n $e2e_checking ]]; then
+    fail "timed out waiting for $what"
+    if [[ -n $e2e_target ]]; then tmux_screen || true; fi
+  else
+    echo "$e2e_script: timed out waiting for $what" >&2
+    if [[ -n $e2e_target ]]; then { echo "the pane:"; tmux_screen || true; } >&2; fi
+  fi
   return 1
 }
 
@@ -302,18 +316,11 @@ start_x_screen() {
   start_openbox "$work/openbox.log" || give_up "openbox did not start"
 }
 
-# start_x_session WORK_DIR WIDTHxHEIGHTxDEPTH: the same for a script that is no test, which
-# stops them itself: appends both process ids to its helpers array; returns 77 where Xvfb cannot
-# run and 1 where openbox does not start, with the reason on standard error.
+# start_x_session WIDTHxHEIGHT [XVFB OPTION...]: the same for a script that makes no checks: it
+# cannot go on where Xvfb or openbox does not start.
 start_x_session() {
-  local work=$1 size=${2%x*}
-  if ! start_xvfb "$work" "$size"; then
-    echo "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")" >&2
-    return 77
-  fi
-  helpers+=("$e2e_xvfb_pid")
-  start_openbox "$work/openbox.log" || { echo "openbox did not start" >&2; return 1; }
-  helpers+=("$e2e_openbox_pid")
+  start_xvfb "$work" "$@" || cannot_go_on "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
+  start_openbox "$work/openbox.log" || cannot_go_on "openbox did not start"
 }
 
 # activate_window ID: asks the window manager to give the window the focus and waits until it
@@ -344,24 +351,28 @@ find_window() {
 # the window of a program that has just ended can outlast it for a moment.
 program_window() { find_window --all --onlyvisible --pid "$1" --name '^Vestrel Quadrin$'; }
 
-# The colours on the X screen now, a line "COUNT RRGGBB" for each.
-x_colours() {
-  import -window root -depth 8 -format %c histogram:info:- 2>/dev/null |
-    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p'
-}
+# image_colours FILE...: the colours of the image files, a line "COUNT RRGGBB" for each colour of
+# each file; x_colours: the same of the X screen now.
+e2e_histogram() { sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p'; }
+image_colours() { convert "$@" -depth 8 -format %c histogram:info:- 2>/dev/null | e2e_histogram; }
+x_colours() { import -window root -depth 8 -format %c histogram:info:- 2>/dev/null | e2e_histogram; }
 
-# x_shows RRGGBB:LEAST[:MOST]...: whether the X screen holds at least LEAST (and at most MOST)
-# pixels of each colour.
-x_shows() {
-  local colours want hex least most count
-  colours=$(x_colours)
+# colours_hold COLOURS RRGGBB:LEAST[:MOST]...: whether the lines "COUNT RRGGBB" in COLOURS hold at
+# least LEAST (and at most MOST) pixels of each colour, the counts of its lines summed.
+colours_hold() {
+  local colours=$1 want hex least most count
+  shift
   for want in "$@"; do
     IFS=: read -r hex least most <<<"$want"
-    count=$(awk -v hex="$hex" 'toupper($2) == toupper(hex) { print $1 }' <<<"$colours")
-    ((${count:-0} >= least)) || return 1
-    [[ -z $most ]] || ((${count:-0} <= most)) || return 1
+    count=$(awk -v hex="$hex" 'toupper($2) == toupper(hex) { n += $1 } END { print n + 0 }' \
+      <<<"$colours")
+    ((count >= least)) || return 1
+    [[ -z $most ]] || ((count <= most)) || return 1
   done
 }
+
+# x_shows RRGGBB:LEAST[:MOST]...: whether the X screen holds them now.
+x_shows() { colours_hold "$(x_colours)" "$@"; }
 
 # Sleeps until just after the wall clock's next whole second. A run of 0 minutes times up at its
 # first pass only if that pass falls in the calendar second the run began in (otherwise it counts
