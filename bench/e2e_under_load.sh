@@ -11,19 +11,12 @@ build=$(realpath "${1:-build-test}")
 rounds=${2:-3}
 cores=$(nproc)
 busy=$((cores / 2))
-[[ -f $build/CTestTestfile.cmake ]] || {
-  echo "e2e_under_load: $build is not a build tree with tests" >&2
-  exit 2
-}
+[[ -f $build/CTestTestfile.cmake ]] || cannot_go_on "$build is not a build tree with tests"
 
-spinners=()
-cleanup() {
-  for pid in "${spinners[@]}"; do stop_process "$pid"; done
-}
-trap cleanup EXIT
+trap stop_all EXIT
 for ((i = 0; i < busy; i++)); do
   sh -c 'while :; do :; done' &
-  spinners+=($!)
+  stop_at_exit process $!
 done
 
 runs=0 failures=0

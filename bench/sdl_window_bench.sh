@@ -29,8 +29,8 @@
 #           through the Wayland test's Weston module (weston_keys), and the new second is not timed
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # The program and these helpers are CMake targets of a Release build in the build dir; the X
-# servers, openbox and the waits are those of the tests (tests/e2e/x_session.sh), with the
-# windows and screens waited for through bench/bench_lib.sh.
+# servers, openbox, the windows and screens waited for and the waits are those of the tests
+# (tests/e2e/e2e_lib.sh).
 # Usage: bench/sdl_window_bench.sh [build dir] [configuration...]   (default: all of them)
 # BENCH_PROGRAM measures another build of the program instead (an older one, say).
 set -euo pipefail
@@ -44,6 +44,16 @@ starts=${BENCH_STARTS:-10}
 title_watch_ms=1500
 settle_s=3
 
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$root/tests/e2e/e2e_lib.sh"
+
+for configuration in "${configurations[@]}"; do
+  case $configuration in
+    startup | window | floor | framebuffer | gl | pulse | disk | wayland) ;;
+    *) cannot_go_on "unknown configuration $configuration" ;;
+  esac
+done
+
 "$root/tools/install-deps" "$root/tools/deps/build.txt" "$root/tools/deps/test.txt" \
   "$root/tools/deps/bench.txt" >/dev/null
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVQ_SANITIZE=OFF -DVQ_TESTS=OFF \
@@ -55,30 +65,11 @@ speaker_latency=$build/bench/speaker_latency
 weston_keys=$build/weston_keys.so
 program=${BENCH_PROGRAM:-$build/vestrel-quadrin}
 
-# shellcheck source=tests/e2e/x_session.sh
-source "$root/tests/e2e/x_session.sh"
-# shellcheck source=bench/bench_lib.sh
-source "$root/bench/bench_lib.sh"
-
 work=$(mktemp -d)
-helpers=()
+trap 'stop_all; rm -rf "$work"' EXIT
 program_pid=
-fail() {
-  echo "sdl_window_bench: $*" >&2
-  exit 1
-}
-cleanup() {
-  # Whatever has already gone is no failure: this runs under set -e.
-  if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  local i
-  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
-  rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT
 
-mkdir "$work/x"
-start_x_session "$work/x" 1920x1080x24 || fail "no X screen with openbox (logs in $work/x)"
+start_x_session 1920x1080
 program_display=$DISPLAY
 program_xvfb_pid=$e2e_xvfb_pid
 
@@ -88,24 +79,25 @@ mkdir -m 700 "$pulse_dir"
 XDG_RUNTIME_DIR=$pulse_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 \
   -L module-null-sink -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
-helpers+=("$pulse_pid")
-pulse_listens() { [[ -S $pulse_dir/pulse/native ]] || bench_gone "$pulse_pid"; }
-wait_until "$bench_patience_s" pulse_listens
-[[ -S $pulse_dir/pulse/native ]] || fail "PulseAudio did not start: $(tail -1 "$work/pulse.log")"
+stop_at_exit process "$pulse_pid"
+pulse_listens() { [[ -S $pulse_dir/pulse/native ]] || e2e_pid_gone "$pulse_pid"; }
+wait_until "$e2e_patience_s" pulse_listens
+[[ -S $pulse_dir/pulse/native ]] ||
+  cannot_go_on "PulseAudio did not start: $(tail -1 "$work/pulse.log")"
 
 # The screens are told apart by their backgrounds, the picture scaled by 2 to 1280 x 960: the
 # countdown screen's white is most of it.
 countdown_pixels=FFFFFF:600000
 title_pixels=55FFFF:600000
-program_gone() { bench_gone "$program_pid"; }
+program_gone() { e2e_pid_gone "$program_pid"; }
 shows_or_gone() { "$@" || program_gone; }
 # wait_for_screen WHAT CHECK COLOURS: waits until the screen shows the colours, the program still
 # running.
 wait_for_screen() {
   local what=$1
   shift
-  if ! wait_until "$bench_patience_s" shows_or_gone "$@" || program_gone; then
-    fail "$what did not show: $(tail -3 "$work/program.log")"
+  if ! wait_until "$e2e_patience_s" shows_or_gone "$@" || program_gone; then
+    cannot_go_on "$what did not show: $(tail -3 "$work/program.log")"
   fi
 }
 
@@ -129,11 +121,12 @@ window=
 start_on_x11() {
   env "$@" "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  window=$(bench_window --all --onlyvisible --pid "$program_pid" --name '^Vestrel Quadrin$') ||
-    fail "the program's window did not show: $(tail -3 "$work/program.log")"
-  bench_activate "$window" || fail "the program's window never had the focus"
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") ||
+    cannot_go_on "the program's window did not show: $(tail -3 "$work/program.log")"
+  activate_window "$window" || cannot_go_on "the program's window never had the focus"
   xdotool key --delay 100 space 5 Return n n space
-  wait_for_screen "the countdown screen" bench_x_shows "$countdown_pixels"
+  wait_for_screen "the countdown screen" x_shows "$countdown_pixels"
 }
 
 # The same on Weston's headless backend (started on first use), keys through the test's module.
@@ -146,7 +139,7 @@ wayland_key() {
   printf '%s 1\n%s 0\n' "$1" "$1" >"$wayland_dir/keys.fifo"
   sleep 0.1
 }
-weston_listens() { [[ -S $wayland_dir/$wayland_socket ]] || bench_gone "$wayland_pid"; }
+weston_listens() { [[ -S $wayland_dir/$wayland_socket ]] || e2e_pid_gone "$wayland_pid"; }
 # wayland_shows RRGGBB:LEAST...: whether Weston's output holds at least LEAST pixels of the colour.
 wayland_shows() {
   local shots=$wayland_dir/shots
@@ -154,8 +147,7 @@ wayland_shows() {
   mkdir "$shots"
   (cd "$shots" && XDG_RUNTIME_DIR=$wayland_dir WAYLAND_DISPLAY=$wayland_socket \
     weston-screenshooter >/dev/null 2>&1) || return 1
-  bench_enough "$(convert "$shots"/*.png -depth 8 -format %c histogram:info:- 2>/dev/null |
-    bench_histogram)" "$@"
+  colours_hold "$(image_colours "$shots"/*.png)" "$@"
 }
 start_on_wayland() {
   if [[ -z $wayland_pid ]]; then
@@ -166,13 +158,15 @@ start_on_wayland() {
       --socket="$wayland_socket" --no-config --debug --idle-time=0 --modules="$weston_keys" \
       >"$work/weston.log" 2>&1 &
     wayland_pid=$!
-    helpers+=("$wayland_pid")
-    wait_until "$bench_patience_s" weston_listens
-    [[ -S $wayland_dir/$wayland_socket ]] || fail "Weston did not start: $(tail -1 "$work/weston.log")"
+    stop_at_exit process "$wayland_pid"
+    wait_until "$e2e_patience_s" weston_listens
+    [[ -S $wayland_dir/$wayland_socket ]] ||
+      cannot_go_on "Weston did not start: $(tail -1 "$work/weston.log")"
   fi
   env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY="$wayland_socket" "$@" "$program" \
     >"$work/program.log" 2>&1 &
   program_pid=$!
+  stop_at_exit process "$program_pid"
   wait_for_screen "the title screen on Weston" wayland_shows "$title_pixels"
   # space 5 Return n n space, in Linux key codes
   for key in 57 6 28 49 49 57; do wayland_key "$key"; done
@@ -224,13 +218,13 @@ floor() {
   local floor_seconds=${FLOOR_SECONDS:-40}
   echo "== floor: the window full-screen beside xclock -digital -update 1, $floor_seconds s"
   mkdir "$work/xclock"
-  start_xvfb "$work/xclock" 1920x1080 || fail "Xvfb did not start: $(tail -1 "$work/xclock/xvfb.log")"
+  start_xvfb "$work/xclock" 1920x1080 ||
+    cannot_go_on "Xvfb did not start: $(tail -1 "$work/xclock/xvfb.log")"
   local clock_server=$e2e_xvfb_pid clock_display=$DISPLAY
-  helpers+=("$clock_server")
   DISPLAY=$clock_display xclock -digital -update 1 >"$work/xclock.log" 2>&1 &
   local clock_pid=$!
-  helpers+=("$clock_pid")
-  bench_window --onlyvisible --class XClock >/dev/null || fail "xclock did not show"
+  stop_at_exit process "$clock_pid"
+  find_window --onlyvisible --class XClock >/dev/null || cannot_go_on "xclock did not show"
   DISPLAY=$program_display
   start_on_x11 SDL_AUDIODRIVER=none
   sleep "$settle_s"
@@ -329,7 +323,6 @@ for configuration in "${configurations[@]}"; do
       measure disk "the X server scales the picture, SDL's disk audio" x11 \
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
       ;;
-    *) echo "unknown configuration $configuration" >&2; exit 64 ;;
   esac
 done
 

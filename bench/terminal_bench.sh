@@ -16,43 +16,27 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tests/e2e/e2e_lib.sh
 source tests/e2e/e2e_lib.sh
-# shellcheck source=bench/bench_lib.sh
-source bench/bench_lib.sh
 
 program=$(realpath "${1:-build/vestrel-quadrin}")
 seconds=${2:-60}
 bench_env=${BENCH_ENV:-}
-[[ -x $program ]] || { echo "no program at $program (./run.sh --version builds it)"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is missing (tools/deps/test.txt lists it)"; exit 1; }
+[[ -x $program ]] || cannot_go_on "no program at $program (./run.sh --version builds it)"
+command -v tmux >/dev/null || cannot_go_on "tmux is missing (tools/deps/test.txt lists it)"
 
 work=$(mktemp -d)
-# A server of its own for each measurement, so that none meets the last one shutting down.
-e2e_socket=
-tmux_() { tmux -L "$e2e_socket" "$@"; }
-cleanup() {
-  [[ -z $e2e_socket ]] || end_tmux_server "$e2e_socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+trap 'stop_all; rm -rf "$work"' EXIT
 
-screen() { tmux_ capture-pane -p -N -t bench; }
-shows_sgr() { tmux_ capture-pane -p -e -t bench | grep -q $'\e\\['"$1"'m'; }
-screen_has() { screen | grep -qF "$1"; }
+shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
+screen_has() { tmux_screen | grep -qF "$1"; }
 # Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
-braille_shown() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+braille_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 # The title in braille on light cyan (106) takes a key once it adds its red "PRESS A KEY".
 title_waits() { shows_sgr 106 && braille_shown && { shows_sgr 31 || shows_sgr 41; }; }
 # The countdown screen is white (107).
 counting() { shows_sgr 107; }
-wait_for() {
-  local what=$1
-  shift
-  wait_until "$bench_patience_s" "$@" && return 0
-  echo "terminal_bench: $what did not show; the screen:" >&2
-  screen >&2 || true
-  exit 1
-}
+# reach WHAT CONDITION...: waits until the pane shows it; without it, measure (whose size this
+# tells) has nothing to measure.
+reach() { wait_for "$@" || cannot_go_on "no counting run to measure at $columns x $lines"; }
 
 # CPU nanoseconds, voluntary and involuntary context switches of all threads, bytes written.
 sample() {
@@ -68,25 +52,24 @@ sample() {
 
 measure() {
   local columns=$1 lines=$2 flash=$3 judged=$4
-  new_tmux_socket bench
-  env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 \
-    tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$lines" -s bench \
-    "exec env $bench_env $program"
+  # A server of its own for each measurement, so that none meets the last one shutting down.
+  tmux_start bench "$columns" "$lines" "exec env $bench_env $program" ||
+    cannot_go_on "tmux did not start"
   local pid
-  pid=$(tmux_ display -p -t bench '#{pane_pid}')
-  wait_for "the title's key wait" title_waits
+  pid=$(tmux_pane '#{pane_pid}')
+  reach "the title's key wait" title_waits
   tmux_ send-keys -t bench x
-  wait_for "the minutes question" screen_has "MINUTES: "
+  reach "the minutes question" screen_has "MINUTES: "
   tmux_ send-keys -t bench 10 Enter "$flash" n
-  wait_for "the prompt's closing line" screen_has "PRESS A KEY TO BEGIN"
+  reach "the prompt's closing line" screen_has "PRESS A KEY TO BEGIN"
   tmux_ send-keys -t bench Space
-  wait_for "the countdown screen" counting
+  reach "the countdown screen" counting
   sleep 2 # into the run, past its first redraws
   local before after
   before=$(sample "$pid")
   sleep "$seconds"
   after=$(sample "$pid")
-  end_tmux_server "$e2e_socket"
+  tmux_end
   read -r cpu0 vol0 invol0 bytes0 <<<"$before"
   read -r cpu1 vol1 invol1 bytes1 <<<"$after"
   awk -v size="${columns} x ${lines}" -v flash="$flash" -v s="$seconds" \

@@ -4,39 +4,26 @@
 # xdotool through the title and the prompt to a 10-minute run, then measured from /proc. Prints,
 # with the flashing square off and on: CPU time as a share of one core (target at most 0.1 %),
 # wake-ups per second of the whole process, all threads (target 1), and the bytes written to the
-# terminal per second. terminal_bench.sh runs it after the cells figures. The X screen, openbox
-# and the waits are those of the tests (tests/e2e/x_session.sh), with the windows and screens
-# waited for through bench/bench_lib.sh.
+# terminal per second. terminal_bench.sh runs it after the cells figures. The X screen, openbox,
+# the windows and screens waited for and the waits are those of the tests (tests/e2e/e2e_lib.sh).
 # Usage: bench/terminal_image_bench.sh [vestrel-quadrin binary, default build/vestrel-quadrin] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=tests/e2e/e2e_lib.sh
+source tests/e2e/e2e_lib.sh
+
 program=$(realpath "${1:-build/vestrel-quadrin}")
 seconds=${2:-60}
-[[ -x $program ]] || { echo "no program at $program (./run.sh --version builds it)"; exit 1; }
-for tool in Xvfb openbox xprop xterm xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/deps/test.txt lists it)"; exit 1; }
+[[ -x $program ]] || cannot_go_on "no program at $program (./run.sh --version builds it)"
+for tool in Xvfb openbox xprop xterm xdotool import; do
+  command -v "$tool" >/dev/null || cannot_go_on "$tool is missing (tools/deps/test.txt lists it)"
 done
 
-# shellcheck source=tests/e2e/x_session.sh
-source tests/e2e/x_session.sh
-# shellcheck source=bench/bench_lib.sh
-source bench/bench_lib.sh
-
 work=$(mktemp -d)
-helpers=()
-cleanup() {
-  local i
-  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do stop_process "${helpers[i]}"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "terminal_image_bench: $*" >&2
-  exit 1
-}
+trap 'stop_all; rm -rf "$work"' EXIT
 
-start_x_session "$work" 1280x1024x24 || fail "no X screen with openbox (logs in $work)"
+start_x_session 1280x1024
 
 # The screens told apart by their colours as xterm's sixel colour registers give them back, the
 # picture at scale 1: the title's light cyan with its red "PRESS A KEY" (added when it takes a
@@ -62,22 +49,24 @@ measure() {
     -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
     -e sh -c "echo \$\$ >'$work/pid'; exec env -u DISPLAY LANG=C.UTF-8 '$program'" &
   local xterm_pid=$!
-  helpers+=("$xterm_pid")
+  stop_at_exit process "$xterm_pid"
   local window pid
-  window=$(bench_window --onlyvisible --name "^$title\$") || fail "no xterm window showed"
-  wait_until "$bench_patience_s" test -s "$work/pid" || fail "the program did not start in xterm"
+  window=$(find_window --onlyvisible --name "^$title\$") || cannot_go_on "no xterm window showed"
+  wait_until "$e2e_patience_s" test -s "$work/pid" || cannot_go_on "the program did not start in xterm"
   pid=$(cat "$work/pid")
-  bench_activate "$window" || fail "the xterm window never had the focus"
-  wait_until "$bench_patience_s" bench_x_shows "${title_waits[@]}" || fail "the title screen did not show"
+  activate_window "$window" || cannot_go_on "the xterm window never had the focus"
+  wait_until "$e2e_patience_s" x_shows "${title_waits[@]}" ||
+    cannot_go_on "the title screen did not show"
   xdotool key --delay 100 x 1 0 Return "$flash" n space
-  wait_until "$bench_patience_s" bench_x_shows "${counting[@]}" || fail "the countdown screen did not show"
+  wait_until "$e2e_patience_s" x_shows "${counting[@]}" ||
+    cannot_go_on "the countdown screen did not show"
   sleep 2 # into the run, past its first redraws
   local before after
   before=$(sample "$pid")
   sleep "$seconds"
   after=$(sample "$pid")
   xdotool key Escape
-  wait_until "$bench_patience_s" bench_gone "$xterm_pid" || true
+  wait_gone "$e2e_patience_s" "$xterm_pid" || true
   stop_process "$xterm_pid"
   read -r cpu0 vol0 bytes0 <<<"$before"
   read -r cpu1 vol1 bytes1 <<<"$after"

@@ -20,24 +20,27 @@ shows() { tmux_screen | grep -qF "$1"; }
 shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
 # The title adds its red "PRESS A KEY" once it takes a key.
 title_waits() { shows_sgr 106 && { shows_sgr 31 || shows_sgr 41; }; }
+# reach WHAT CONDITION...: waits until the pane shows it; without it there is no picture to take.
+reach() { wait_for "$@" || cannot_go_on "the program did not get to a counting run"; }
 
-tmux_start vq "$columns" "$lines" "env SDL_AUDIODRIVER=none $program"
-wait_for "the title's key wait" title_waits || exit 1
+tmux_start vq "$columns" "$lines" "env SDL_AUDIODRIVER=none $program" ||
+  cannot_go_on "tmux did not start"
+reach "the title's key wait" title_waits
 tmux_ send-keys -t vq x
-wait_for "the minutes question" shows "MINUTES: " || exit 1
+reach "the minutes question" shows "MINUTES: "
 tmux_ send-keys -t vq 25 Enter n n
-wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || exit 1
+reach "the closing line" shows "PRESS A KEY TO BEGIN"
 tmux_ send-keys -t vq Space
-wait_for "the countdown screen" shows_sgr 107 || exit 1
+reach "the countdown screen" shows_sgr 107
 sleep 3 # the picture is of a run a few seconds old
 
-start_xvfb "$work" 1600x1000 || { echo "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")" >&2; exit 1; }
+start_xvfb "$work" 1600x1000 || cannot_go_on "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
 LANG=C.UTF-8 xterm -tn xterm-256color -fa 'DejaVu Sans Mono' -fs "$font_size" -geometry "${columns}x${lines}+0+0" \
   -bw 0 -b 0 -xrm 'XTerm*scrollBar: false' -e tmux -L "$e2e_socket" attach -t vq &
 stop_at_exit process $!
-window=$(find_window --class xterm) || { echo "no xterm window" >&2; exit 1; }
+window=$(find_window --class xterm) || cannot_go_on "no xterm window showed"
 attached() { [[ -n $(tmux_ list-clients -t vq 2>/dev/null) ]]; }
-wait_for "xterm to attach to the session" attached || exit 1
+wait_for "xterm to attach to the session" attached || cannot_go_on "xterm did not show the session"
 sleep 2 # tmux draws the session into the new client
 import -window "$window" "$out"
 echo "wrote $out"
