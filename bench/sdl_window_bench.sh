@@ -103,7 +103,6 @@ wait_for_screen() {
 
 ticks_per_second=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
 # Voluntary and involuntary context switches of all threads of a process (the program's unless
 # told).
 switches() {
@@ -181,7 +180,7 @@ measure() {
   sleep "$settle_s"
 
   local ticks0 ticks1 v0 n0 v1 n1
-  ticks0=$(cpu_ticks)
+  ticks0=$(cpu_ticks "$program_pid")
   read -r v0 n0 < <(switches)
   # Wayland has no DAMAGE to time the new second by.
   if [[ $display == x11 ]]; then
@@ -190,7 +189,7 @@ measure() {
     sleep "$seconds"
     echo "latency: not measured on Wayland" >"$work/damage.txt"
   fi
-  ticks1=$(cpu_ticks)
+  ticks1=$(cpu_ticks "$program_pid")
   read -r v1 n1 < <(switches)
   local threads rss hwm
   threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)

@@ -26,14 +26,10 @@ command -v tmux >/dev/null || cannot_go_on "tmux is missing (tools/deps/test.txt
 work=$(mktemp -d)
 trap 'stop_all; rm -rf "$work"' EXIT
 
-shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
-screen_has() { tmux_screen | grep -qF "$1"; }
-# Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
-braille_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 # The title in braille on light cyan (106) takes a key once it adds its red "PRESS A KEY".
-title_waits() { shows_sgr 106 && braille_shown && { shows_sgr 31 || shows_sgr 41; }; }
+title_waits() { pane_shows_sgr 106 && pane_shows_braille && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
 # The countdown screen is white (107).
-counting() { shows_sgr 107; }
+counting() { pane_shows_sgr 107; }
 # reach WHAT CONDITION...: waits until the pane shows it; without it, measure (whose size this
 # tells) has nothing to measure.
 reach() { wait_for "$@" || cannot_go_on "no counting run to measure at $columns x $lines"; }
@@ -59,9 +55,9 @@ measure() {
   pid=$(tmux_pane '#{pane_pid}')
   reach "the title's key wait" title_waits
   tmux_ send-keys -t bench x
-  reach "the minutes question" screen_has "MINUTES: "
+  reach "the minutes question" pane_has "MINUTES: "
   tmux_ send-keys -t bench 10 Enter "$flash" n
-  reach "the prompt's closing line" screen_has "PRESS A KEY TO BEGIN"
+  reach "the prompt's closing line" pane_has "PRESS A KEY TO BEGIN"
   tmux_ send-keys -t bench Space
   reach "the countdown screen" counting
   sleep 2 # into the run, past its first redraws

@@ -16,10 +16,9 @@ font_size=14
 work=$(mktemp -d)
 trap 'stop_all; rm -rf "$work"' EXIT
 
-shows() { tmux_screen | grep -qF "$1"; }
-shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
+shows() { pane_has "$1"; }
 # The title adds its red "PRESS A KEY" once it takes a key.
-title_waits() { shows_sgr 106 && { shows_sgr 31 || shows_sgr 41; }; }
+title_waits() { pane_shows_sgr 106 && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
 # reach WHAT CONDITION...: waits until the pane shows it; without it there is no picture to take.
 reach() { wait_for "$@" || cannot_go_on "the program did not get to a counting run"; }
 
@@ -31,7 +30,7 @@ reach "the minutes question" shows "MINUTES: "
 tmux_ send-keys -t vq 25 Enter n n
 reach "the closing line" shows "PRESS A KEY TO BEGIN"
 tmux_ send-keys -t vq Space
-reach "the countdown screen" shows_sgr 107
+reach "the countdown screen" pane_shows_sgr 107
 sleep 3 # the picture is of a run a few seconds old
 
 start_xvfb "$work" 1600x1000 || cannot_go_on "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"

@@ -84,9 +84,8 @@ echo \$? > $work/exit" Enter
   }
   # The terminal's colours: the title's bright cyan (106) with its red "PRESS A KEY"; the count's
   # white (107) with its light blue prompt.
-  shows_sgr() { tmux_colours | grep -Eq $'\e\\[('"$1"')m'; }
-  title_waits() { shows_sgr 106 && shows_sgr '31|41'; }
-  counting() { shows_sgr 107 && shows_sgr '94|104'; }
+  title_waits() { pane_shows_sgr 106 && pane_shows_sgr '31|41'; }
+  counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
   program_running() { program_pid=$(pgrep -P "$(tmux_pane '#{pane_pid}')"); }
   keys() {
     local key
@@ -97,7 +96,7 @@ echo \$? > $work/exit" Enter
   }
   enter_minutes() { keys Space "$1" Enter n n; }
   start_run() {
-    wait_for "the closing line" eval "tmux_screen | grep -qF 'PRESS A KEY TO BEGIN'"
+    wait_for "the closing line" pane_has "PRESS A KEY TO BEGIN"
     next_second
     keys Space
   }
@@ -158,7 +157,6 @@ ended_with 2
 
 # The clock set back by more than the year ahead that the program arms its clock watch for, with
 # the system's word of it: the program waits as before, it does not spin.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 CLOCK_SHIM_STEP_MS=$((-400 * 86400 * 1000)) start "$work/far_back.raw"
 kill -USR2 "$program_pid"
 before=$(cpu_ticks "$program_pid")

@@ -270,6 +270,19 @@ tmux_screen() { tmux_ capture-pane -p -N -t "$e2e_target" 2>/dev/null; }
 tmux_colours() { tmux_ capture-pane -p -e -N -t "$e2e_target" 2>/dev/null; }
 tmux_pane() { tmux_ display -p -t "$e2e_target" "$1"; }
 
+# pane_has TEXT: whether the pane shows TEXT. pane_shows_sgr CODES: whether the pane's text is
+# drawn with one of the SGR codes (an extended regular expression: 41, or 41|101).
+# pane_shows_braille: whether it shows a braille pattern, U+2800 to U+28FF (bytes E2 A0 80 to
+# E2 A3 BF), which the terminal's cells draw the graphics screens in.
+# The pane is read whole before it is searched: a grep -q fed by a pipe leaves at its first
+# match, tmux's write into the pipe then fails, and under pipefail a text shown counts as not.
+pane_has() { grep -qF -- "$1" <<<"$(tmux_screen)"; }
+pane_shows_sgr() { grep -Eq $'\e\\[('"$1"')m' <<<"$(tmux_colours)"; }
+pane_shows_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' <<<"$(tmux_screen)"; }
+
+# cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
 # start_xvfb WORK_DIR WIDTHxHEIGHT [OPTION...]: starts an X server on a display number it picks
 # itself, with Xvfb's options given, exports DISPLAY and sets e2e_xvfb_pid once the display
 # answers; 1 when it cannot run here (its log says why). Stopped at the exit.

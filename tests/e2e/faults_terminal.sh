@@ -19,16 +19,15 @@ columns=100 lines=31
 descriptor_limit= # prlimit --nofile for the next start, when set
 tmux_conf+=$'\nset -g remain-on-exit on'
 
-shows() { tmux_screen | grep -qF -- "$1"; }
-shows_sgr() { tmux_colours | grep -Eq $'\e\\[('"$1"')m'; }
+shows() { pane_has "$1"; }
 # Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
-graphics_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]'; }
+graphics_shown() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
 ended() { [[ -s $work/exit ]]; }
 # The terminal's colours of the stages' own marks: red for the title's "PRESS A KEY", white for
 # the countdown screen, light blue for its stop prompt and cyan for its reset prompt.
-title_waits() { graphics_shown && shows_sgr '31|41'; }
-counting() { shows_sgr 107 && shows_sgr '94|104'; }
-stopped() { shows_sgr 107 && shows_sgr '36|46'; }
+title_waits() { graphics_shown && pane_shows_sgr '31|41'; }
+counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
+stopped() { pane_shows_sgr 107 && pane_shows_sgr '36|46'; }
 
 # Starts the program in a fresh terminal; the shell around it ignores SIGHUP so that it can write
 # down the exit code once the terminal is gone, and keeps the terminal open after the program
@@ -213,7 +212,7 @@ if reach title-waits; then
   if wait_for "$stage: the minutes question" shows "MINUTES: "; then
     late_answer
     tmux_ send-keys -t vq 7
-    entry() { tmux_screen | grep -q '^ *MINUTES: 7 *$'; }
+    entry() { grep -q '^ *MINUTES: 7 *$' <<<"$(tmux_screen)"; }
     if wait_until "$e2e_patience_s" entry; then
       pass "$stage: late answers to the query are dropped at the title and in the entry"
     else
@@ -226,7 +225,6 @@ fi
 
 # With as few descriptors allowed as leave none for the program's pipes, it still waits for its
 # keys without spinning, and still ends at a signal.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 descriptor_limit=4
 stage=title-waits
 if reach title-waits; then

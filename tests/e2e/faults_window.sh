@@ -248,7 +248,7 @@ done
 # A window manager that never maps the window: the program must not wait for it without end. A
 # termination signal then ends it at once, not by the default action five seconds later that is
 # kept for a program stuck in a library.
-window_exists() { xwininfo -root -tree 2>/dev/null | grep -q '"Vestrel Quadrin"'; }
+window_exists() { grep -q '"Vestrel Quadrin"' <<<"$(xwininfo -root -tree 2>/dev/null)"; }
 if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
   stage="window never mapped"
   stop_display

@@ -30,18 +30,14 @@ units_column=$((8 + 39)) units_width=2 readout_row=13 readout_rows=5
 
 cells() { tmux_screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
-screen_has() { tmux_screen | grep -qF "$1"; }
-shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
-# Braille patterns are U+2800 to U+28FF: bytes E2 A0 80 to E2 A3 BF.
-braille_shown() { tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 
 tmux_start vq "$columns" "$lines" "bash --norc --noprofile"
 tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; clear" Enter
 
-title_shown() { shows_sgr 106 && braille_shown; }
+title_shown() { pane_shows_sgr 106 && pane_shows_braille; }
 # Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
-title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
+title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
 wait_for "the title screen in braille on light cyan" title_shown
 tmux_screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
@@ -54,9 +50,9 @@ wait_for "the flashing question" row_has 4 25 "Enable flashing clock ticks? "
 tmux_ send-keys -t vq n
 wait_for "the warning question" row_has 6 29 "Enable time warning? "
 tmux_ send-keys -t vq y
-wait_for "the warning's minutes" screen_has "At how many minutes? "
+wait_for "the warning's minutes" pane_has "At how many minutes? "
 tmux_ send-keys -t vq 1 Enter
-wait_for "the closing line" screen_has "PRESS A KEY TO BEGIN"
+wait_for "the closing line" pane_has "PRESS A KEY TO BEGIN"
 tmux_screen >"$work/prompt.txt"
 expect_cells() { expect_equal "row $1, column $2" "$(cells "$1" "$2" "${#3}")" "$3"; }
 expect_cells 1 35 "MINUTES: 1"
@@ -81,7 +77,7 @@ wait_for "the closing line in $lines lines" row_has 20 29 "PRESS A KEY TO BEGIN"
 
 # The countdown screen on white (107), the readout in light red (91) braille.
 tmux_ send-keys -t vq Space
-wait_for "the countdown screen" shows_sgr 107
+wait_for "the countdown screen" pane_shows_sgr 107
 readout_in_red() {
   tmux_colours | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
     grep -q $'\e\\[91m'
@@ -119,9 +115,9 @@ fi
 
 # One line short of 80 x 20, the pane shows the size needed, and the screen again once it has it.
 tmux_ resize-window -t vq -x "$columns" -y 19
-wait_for "the too-small message" screen_has "Needed: 80 x 20"
+wait_for "the too-small message" pane_has "Needed: 80 x 20"
 tmux_ resize-window -t vq -x "$columns" -y "$lines"
-wait_for "the countdown screen again" shows_sgr 107
+wait_for "the countdown screen again" pane_shows_sgr 107
 
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/exit"

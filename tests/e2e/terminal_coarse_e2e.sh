@@ -21,9 +21,8 @@ need_tools tmux python3
 
 columns=80 lines=25 digit_columns=5
 
-screen_has() { tmux_screen | grep -qF "$1"; }
 # Red on the screen, dark or light, in front or behind, below the heading.
-red_shown() { tmux_colours | sed -n '10,$p' | grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m'; }
+red_shown() { grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m' <<<"$(tmux_colours | sed -n '10,$p')"; }
 
 # read_units NAME VARIABLE=VALUE...: the program in a session of its own with that environment.
 read_units() {
@@ -36,13 +35,13 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
   # The title's key wait shows its "PRESS A KEY" in red.
   wait_for "$target: the title's key wait" red_shown || return 0
   tmux_ send-keys -t "$target" x
-  wait_for "$target: the minutes question" screen_has "MINUTES: " || return 0
+  wait_for "$target: the minutes question" pane_has "MINUTES: " || return 0
   tmux_ send-keys -t "$target" 1 Enter
-  wait_for "$target: the flashing question" screen_has "Enable flashing clock ticks? " || return 0
+  wait_for "$target: the flashing question" pane_has "Enable flashing clock ticks? " || return 0
   tmux_ send-keys -t "$target" n
-  wait_for "$target: the warning question" screen_has "Enable time warning? " || return 0
+  wait_for "$target: the warning question" pane_has "Enable time warning? " || return 0
   tmux_ send-keys -t "$target" n
-  wait_for "$target: the closing line" screen_has "PRESS A KEY TO BEGIN" || return 0
+  wait_for "$target: the closing line" pane_has "PRESS A KEY TO BEGIN" || return 0
   tmux_ send-keys -t "$target" Space
   wait_for "$target: the readout in red" red_shown || return 0
 

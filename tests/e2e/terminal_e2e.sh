@@ -37,9 +37,7 @@ expect_same_modes() {
 }
 # Row r (0-based) of the screen, from column c for n characters.
 cells() { tmux_screen | sed -n "$(($1 + 1))p" | cut -c"$(($2 + 1))-$(($2 + $3))"; }
-screen_has() { tmux_screen | grep -qF "$1"; }
 row_has() { [[ $(cells "$1" "$2" "${#3}") == "$3" ]]; }
-shows_sgr() { tmux_colours | grep -q $'\e\\['"$1"'m'; }
 
 target=vq # the tmux session being looked at
 tmux_start "$target" "$columns" "$lines" "bash --norc --noprofile"
@@ -51,9 +49,9 @@ echo \$? > $work/exit; stty -g > $work/after; clear" Enter
 
 # Title screen: the picture in braille cells (U+2800 to U+28FF, bytes E2 A0 80 to E2 A3 BF) on
 # light cyan (the terminal's bright cyan, 106).
-title_shown() { shows_sgr 106 && tmux_screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+title_shown() { pane_shows_sgr 106 && pane_shows_braille; }
 # Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
-title_waits() { title_shown && { shows_sgr 31 || shows_sgr 41; }; }
+title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
 wait_for "the title screen" title_shown
 expect_equal "the program on the alternate screen" "$(tmux_pane '#{alternate_on}')" 1
 wait_for "the title's key wait" title_waits
@@ -67,10 +65,10 @@ expect_equal "the cursor at the minutes entry (shown, column, row)" \
 
 # Too small a terminal shows what size is needed; what is typed meanwhile goes on to the program.
 tmux_ resize-window -t vq -x 70 -y 20
-wait_for "the too-small message" screen_has "Needed: 80 x 20"
+wait_for "the too-small message" pane_has "Needed: 80 x 20"
 tmux_ send-keys -t vq 0 Enter
 sleep 1 # a second in which the message must stay, however far the program gets in it
-if screen_has "Needed: 80 x 20"; then
+if pane_has "Needed: 80 x 20"; then
   pass "the message stays in a terminal too small"
 else
   fail "the message went away in a terminal too small"
@@ -106,7 +104,7 @@ expect_equal "the cursor shown after it was hidden" "$(tmux_pane '#{cursor_flag}
 # a second.
 next_second
 tmux_ send-keys -t vq Space
-wait_for "the countdown screen" shows_sgr 107
+wait_for "the countdown screen" pane_shows_sgr 107
 wait_for "the time-up bell" test -s "$work/bells"
 
 tmux_ send-keys -t vq Escape
@@ -139,7 +137,7 @@ start_counting() {
   tmux_ send-keys -t "$target" n
   wait_for "the closing line" row_has $((top + 18)) $((left + 29)) "PRESS A KEY TO BEGIN"
   tmux_ send-keys -t "$target" Space
-  wait_for "the countdown screen" shows_sgr 107
+  wait_for "the countdown screen" pane_shows_sgr 107
 }
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" 2>/dev/null; }
 program_gone() { ! program_pid >/dev/null; }
@@ -164,7 +162,7 @@ wait_for "the shell of $target" test -s "$work/$target.before"
 tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program" Enter
 wait_for "the title's key wait" title_waits
 tmux_ send-keys -t "$target" C-2 C-Left 5
-wait_for "the entry of Ctrl+2's second code" screen_has "MINUTES: ♥5"
+wait_for "the entry of Ctrl+2's second code" pane_has "MINUTES: ♥5"
 tmux_ send-keys -t "$target" C-c
 expect_left_as_found 130
 
@@ -183,14 +181,14 @@ expect_left_as_found 129
 # Suspended, the terminal is the shell's as it was; brought back, the program repaints.
 start_counting suspend 5
 tmux_ send-keys -t "$target" C-z
-wait_for "the suspended program's shell" screen_has "Stopped"
+wait_for "the suspended program's shell" pane_has "Stopped"
 expect_equal "suspended: the alternate screen and the cursor shown" \
   "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"
 tmux_ send-keys -t "$target" "stty -g > $work/$target.middle" Enter
 wait_for "the shell of $target" test -s "$work/$target.middle"
 expect_same_modes "suspended: the terminal's modes" "$work/$target.before" "$work/$target.middle"
 tmux_ send-keys -t "$target" "clear; fg" Enter
-back_on_its_screen() { [[ $(tmux_pane '#{alternate_on}') == 1 ]] && shows_sgr 107; }
+back_on_its_screen() { [[ $(tmux_pane '#{alternate_on}') == 1 ]] && pane_shows_sgr 107; }
 wait_for "the program back on its screen" back_on_its_screen
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
@@ -204,20 +202,20 @@ start_counting too_small 1 LD_PRELOAD="$shim" CLOCK_SHIM_STEP_MS=$((step_s * 100
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
 counting_since_ms=$(e2e_now_ms)
 tmux_ resize-window -t "$target" -x 70 -y 19
-wait_for "the too-small message" screen_has "Needed: 80 x 20"
+wait_for "the too-small message" pane_has "Needed: 80 x 20"
 : >"$work/bells"
 elapsed_s=$((($(e2e_now_ms) - counting_since_ms) / 1000 + 1))
 for ((left_s = 60 - elapsed_s; left_s - step_s >= least_left_s; left_s -= step_s)); do
   kill -USR1 "$(program_pid)"
 done
 wait_for "the time-up bell while too small" test -s "$work/bells"
-if screen_has "Needed: 80 x 20"; then
+if pane_has "Needed: 80 x 20"; then
   pass "the time-up leaves the size needed on a terminal too small"
 else
   fail "the time-up drew on a terminal too small"
 fi
 tmux_ resize-window -t "$target" -x "$columns" -y "$lines"
-wait_for "the countdown screen again" shows_sgr 107
+wait_for "the countdown screen again" pane_shows_sgr 107
 : >"$work/bells"
 tmux_ send-keys -t "$target" Space
 wait_for "the click of the reset" test -s "$work/bells"
@@ -240,14 +238,14 @@ expect_left_as_found 2
 start_counting standard_error 5
 line="a library's warning"
 echo "$line" >"/proc/$(program_pid)/fd/2"
-if wait_until 2 screen_has "$line"; then
+if wait_until 2 pane_has "$line"; then
   fail "standard error reached the program's screen"
 else
   pass "standard error kept off the program's screen"
 fi
 tmux_ send-keys -t "$target" Escape
 expect_left_as_found 2
-if screen_has "$line"; then
+if pane_has "$line"; then
   pass "standard error shown after the end"
 else
   fail "standard error was lost: $(tmux_screen | tr -s ' \n' ' ')"
