@@ -27,6 +27,7 @@
 #include "countdown.h"
 #include "graphics.h"
 #include "machine.h"
+#include "presenter.h"
 #include "program_flow.h"
 #include "scripted.h"
 #include "time_display.h"
@@ -150,7 +151,7 @@ struct plan {
 };
 
 int64_t floor_second(int64_t ms) {
-  return ms >= 0 ? ms / second_ms : -((-ms + second_ms - 1) / second_ms);
+  return pc::floor_div(ms, second_ms);
 }
 
 struct figures {

@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-web}")
 seconds=${2:-60}
 
+# shellcheck source=tests/e2e/e2e_lib.sh
+source tests/e2e/e2e_lib.sh
 # shellcheck source=tests/e2e/web/node_modules.sh
 source tests/e2e/web/node_modules.sh
-tools/build-web "$build" >/dev/null
-web_node_modules "$build/node" >/dev/null
+tools/build-web "$build" >/dev/null || cannot_go_on "the web page did not build"
+web_node_modules "$build/node" >/dev/null || cannot_go_on "the Node packages did not install"
 for flash in n y; do
   node bench/web_page_bench.js "$build/vestrel-quadrin.html" "$seconds" "$flash"
 done

@@ -90,10 +90,14 @@ machine& the_machine();
 // attribute, cursor home and visible, no keys.
 void reset_machine();
 
-// The colour a colour number shows when colour 0 shows as color_zero: the one rule of the
-// background colour, for the machine and for presenters that keep their own copy of it.
+// The palette entry a colour number shows when colour 0 shows as color_zero, and its colour: the
+// one rule of the background colour, for the machine and for presenters that keep their own copy
+// of it.
+inline uint8_t palette_index(uint8_t color, uint8_t color_zero) {
+  return static_cast<uint8_t>(color == 0 ? color_zero & 15 : color & 15);
+}
 inline rgb palette_color(uint8_t color, uint8_t color_zero) {
-  return vga_palette[color == 0 ? color_zero & 15 : color & 15];
+  return vga_palette[palette_index(color, color_zero)];
 }
 
 // The colour a framebuffer pixel shows, through the palette and the background colour.

@@ -1,7 +1,8 @@
 // How the machine reaches a person. A presenter shows the machine's picture, feeds keys into
 // its queue, keeps the calendar and steady clocks and sounds the speaker; the rules of the
 // machine itself live in the platform modules, which call a presenter only at the moments the
-// program waits, polls or changes the speaker, never in the middle of a drawing operation.
+// program waits, polls, reads the clock, opens graphics, rings the bell or changes the speaker,
+// never in the middle of a drawing operation.
 // platform/headless/headless_presenter.cpp is the smallest presenter and the template for a new
 // one.
 //
@@ -13,8 +14,9 @@
 //   clock being set (where the system tells of it); the window closed, the terminal lost or a
 //   termination signal. It may also return early with nothing to report: the platform then
 //   waits again for what is left.
-// - wait_events only reports; it never ends the process nor raises a signal. The platform
-//   decides what a report means: it ends the process through finish.
+// - wait_events only reports; it never ends the process nor raises a signal that ends it (a
+//   terminal's Ctrl-Z still stops it for the shell's job control, and it goes on at fg). The
+//   platform decides what a report means: it ends the process through finish.
 // - finish never returns.
 #pragma once
 
@@ -61,7 +63,8 @@ struct presenter {
   // The speaker's new frequency in hertz; 0 is silence.
   void (*speaker)(uint16_t hz);
 
-  // Code 7 written to the console: bell_hz for bell_length_ms, over whatever the speaker sounds.
+  // Code 7 written to the console: bell_hz for bell_length_ms, over whatever the speaker sounds;
+  // a presenter with a bell of its own (a terminal's) rings that instead.
   void (*bell)();
 
   // Ends the process with this code after silencing the speaker and giving back the display or

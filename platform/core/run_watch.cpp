@@ -101,10 +101,6 @@ void note_key_read() {
   if (w.run.phase == run_phase::counting) w.key_read = true;
 }
 
-const run_state& current_run() {
-  return w.run;
-}
-
 void report_run_state() {
   if (w.run == w.told) return;
   w.told = w.run;

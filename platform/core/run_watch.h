@@ -13,7 +13,6 @@ void note_screen_cleared();
 void note_text_drawn(const char* text, bool visible);
 void note_key_read();
 
-const run_state& current_run();
 // Tells the presenter of the run's state if it changed since it was last told; the waits call
 // it just before they present the picture, so that both go out together.
 void report_run_state();

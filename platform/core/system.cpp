@@ -64,6 +64,8 @@ void reset_system_state() {
   poll_state = poll_record{};
 }
 
+namespace {
+
 // What a wait saw that ends the program, whichever presenter saw it: the platform's one say in
 // how the process ends.
 void end_if_asked(const wait_report& report) {
@@ -81,6 +83,8 @@ void end_if_asked(const wait_report& report) {
       break;
   }
 }
+
+}  // namespace
 
 // A wait is for a length of time, measured by the steady clock: a calendar clock set back or
 // forward meanwhile neither stretches a click by the step nor cuts it short.

@@ -1,6 +1,7 @@
 // How the platform's operations wait: the picture is presented first, the presenter's events
 // are handled while waiting, and what the presenter reports (a window closed, a terminal lost,
-// a termination signal) ends the process at that wake-up. Internal to the platform modules.
+// a termination signal) ends the process at that wake-up. Also the power-on resets of the
+// modules' own settings. Internal to the platform modules.
 #pragma once
 
 #include <cstdint>

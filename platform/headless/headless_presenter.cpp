@@ -1,5 +1,6 @@
 #include "headless_presenter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -54,6 +55,9 @@ void bell() {}
   std::exit(code);
 }
 
+// now_ms and steady_ms: the system's clocks (presenter.h), as every presenter that shows the
+// program in real time has them; the scripted world keeps virtual ones instead. run_changed is
+// left out: a presenter that shows the run's state (a title, a tab) fills it in.
 const presenter headless = {
     .can_open_graphics = can_open_graphics,
     .present = present,

@@ -1,5 +1,6 @@
 // The executable: the command line a Linux program is expected to take, the choice of presenter
-// (a window where there is a display, else the terminal), then the program itself.
+// (a window where there is a display, else the terminal, else the headless one, with which the
+// graphics cannot open), then the program itself.
 #include <fcntl.h>
 #include <unistd.h>
 

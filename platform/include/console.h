@@ -61,8 +61,10 @@ int getch();
 // getch with an echo by the cprintf rules; Enter is echoed as a carriage return and the 0 of a
 // two-code key as an empty cell.
 int getche();
-// Nonzero if a code is waiting; never waits and consumes nothing. A waiting Ctrl-C ends the
-// process (130), as the break key does; the second code 3 of Ctrl-2 does not.
+// Nonzero if a code is waiting; never waits for a key and consumes nothing. A poll that can see
+// nothing new since the last (no key, the same calendar second) sleeps until there can be. A
+// waiting Ctrl-C ends the process (130), as the break key does; the second code 3 of Ctrl-2
+// does not.
 int kbhit();
 
 }  // namespace pc

@@ -363,15 +363,6 @@ void fit_window_to_desktop() {
   SDL_SetWindowPosition(state.window, fit.x, fit.y);
 }
 
-// Whether the environment asks SDL to draw the window through a renderer ("1", "opengl", ...),
-// not through its framebuffer ("0", "software").
-bool sdl_renderer_asked() {
-  const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
-  if (asked == nullptr) return false;
-  return std::strcmp(asked, "0") != 0 && std::strcmp(asked, "false") != 0 &&
-         std::strcmp(asked, "software") != 0;
-}
-
 }  // namespace
 
 const presenter* open_sdl_presenter(bool windowed) {

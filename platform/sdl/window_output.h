@@ -32,6 +32,11 @@ struct window_output {
 // SDL's own framebuffer of the window, and SDL's full-screen.
 const window_output* sdl_framebuffer_output();
 
+// Whether SDL_FRAMEBUFFER_ACCELERATION in the environment asks SDL to draw the window through a
+// renderer ("1", "opengl", ...), which presents the whole window itself, rather than through its
+// framebuffer ("0", "software").
+bool sdl_renderer_asked();
+
 // SDL's own full-screen, for outputs that have no other way.
 void sdl_fullscreen(SDL_Window* window, bool fullscreen);
 

@@ -163,7 +163,7 @@ const window_output* open_x11_output(SDL_Window* window, bool windowed, int map_
   const bool bars = open_bars(window);
   // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
   const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
-  xo.bars_in_surface = sdl_draws;
+  xo.bars_in_surface = sdl_renderer_asked();
   const bool scaled = bars && !sdl_draws && x11_picture_open(window);
   xo.fullscreen_by = sdl_fullscreen;
   if (!windowed) start_fullscreen(window, map_wait_ms, wake_fd);

@@ -223,7 +223,7 @@ std::vector<uint8_t> box_pixels(const image_screen& screen, const source_picture
     for (int x = 0; x < width; ++x) {
       if (source_column[x] < 0) continue;
       const uint8_t c = drawn[source_column[x]];
-      row[x] = c == 0 ? source.background : c;
+      row[x] = palette_index(c, source.background);
     }
   }
   return pixels;

@@ -67,7 +67,9 @@ large_readout paint_large_readout(const machine& m, scaled_picture& dots) {
   const int y0 = std::max(0, readout.y - reach_above);
   const int y1 = std::min(screen_height - 1, readout.y + reach_below);
   const int x0 = std::max(0, readout.x - reach_left);
-  const auto shows_background = [&](uint8_t c) { return c == 0 || c == m.background_color; };
+  const auto shows_background = [&](uint8_t c) {
+    return palette_index(c, m.background_color) == palette_index(0, m.background_color);
+  };
   int counts[color_count] = {};
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x < screen_width; ++x) {

@@ -1,6 +1,7 @@
 #include "terminal_scale.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "machine.h"
@@ -47,9 +48,10 @@ void compute(const source_picture& s, scaled_picture& t, int tx0, int ty0, int t
   const auto row_size = static_cast<size_t>(blocks_across) * color_count;
   std::vector<uint32_t> blocks(row_size * static_cast<size_t>(by1 - by0 + 1), 0);
 
-  uint8_t shown[color_count];
-  for (int c = 0; c < color_count; ++c) shown[c] = static_cast<uint8_t>(c);
-  shown[0] = static_cast<uint8_t>(s.background & (color_count - 1));
+  std::array<uint8_t, color_count> shown{};
+  for (int c = 0; c < color_count; ++c) {
+    shown[c] = palette_index(static_cast<uint8_t>(c), s.background);
+  }
 
   const int sx0 = block_start(bx0, s.width, t.width);
   const int sx1 = block_end(bx1, s.width, t.width);

@@ -7,8 +7,8 @@
 // wave, which the browser lets start at the first key, click or tap.
 //
 // The program's waits become waits on the browser's event loop: a wait wakes only for a key, its
-// deadline, the end of the calendar second it was given, or a blink edge of the text screen (not
-// while the page is hidden), so a counting run costs the page one timer a second. When the program ends, the page is told its exit code.
+// deadline, or a blink edge of the text screen (not while the page is hidden), so a counting run
+// costs the page one timer a second. When the program ends, the page is told its exit code.
 #pragma once
 
 #include "presenter.h"

@@ -12,9 +12,11 @@ source "$here/e2e_lib.sh"
 # shellcheck source=tests/e2e/web/node_modules.sh
 source "$here/web/node_modules.sh"
 
+begin_checks "web page (${script%.js})"
 "$here/../../tools/build-web" --no-install "$build"
 mkdir -p "$work"
 web_node_modules "$build/node" >"$work/npm.log" 2>&1 ||
   { cat "$work/npm.log"; give_up "the test's Node packages did not install"; }
-# The checks and their summary are the test script's (tests/e2e/web/checks.js).
+# The checks and their summary are the test script's (tests/e2e/web/checks.js); exec leaves the
+# library's exit to node.
 exec node "$here/web/$script" "$build/vestrel-quadrin.html" "$work"
