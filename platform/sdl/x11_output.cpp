@@ -17,8 +17,6 @@ struct x11_output_state {
   int width = 0, height = 0;       // the window's size in pixels, as measured
   SDL_Surface* surface = nullptr;  // SDL's framebuffer, where the server does not scale
   void (*fullscreen_by)(SDL_Window* window, bool fullscreen) = nullptr;
-  // An SDL renderer presents the whole surface over the window, bars and all.
-  bool bars_in_surface = false;
 };
 
 x11_output_state xo;
@@ -91,17 +89,10 @@ uint32_t framebuffer_pixel(const rgb& c) {
 
 void show_in_framebuffer(SDL_Window* window, const screen_update& update, const color_table& colors,
                          const placement& where) {
-  const bool bars_drawn_here = xo.bars_in_surface && update.whole;
-  if (bars_drawn_here) {
-    SDL_FillRect(xo.surface, nullptr, SDL_MapRGB(xo.surface->format, 0, 0, 0));
-  } else if (!xo.bars_in_surface) {
-    fill_around_whole(window, update, where);
-  }
+  fill_around_whole(window, update, where);
   std::vector<SDL_Rect> rects;
   draw_into_surface(xo.surface, update, colors, where, rects);
-  if (bars_drawn_here) {
-    SDL_UpdateWindowSurface(window);
-  } else if (!rects.empty()) {
+  if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
   }
 }
@@ -137,6 +128,22 @@ const window_output framebuffer_output = {
     .close = close_bars,
 };
 
+// An SDL renderer presents the whole surface over the window, bars and all: SDL's own framebuffer
+// output draws them into it, and the window's full-screen stays this module's.
+const window_output* renderer_output() {
+  static const window_output output = [] {
+    window_output o = *sdl_framebuffer_output();
+    o.set_fullscreen = set_fullscreen;
+    o.placed = x11_ignore_property_changes;
+    o.close = [] {
+      sdl_framebuffer_output()->close();
+      close_bars();
+    };
+    return o;
+  }();
+  return &output;
+}
+
 // With no window manager the window is laid over the whole screen by the program itself: SDL's
 // full-screen there believes in a size the window never gets.
 void start_fullscreen(SDL_Window* window, int map_wait_ms, int wake_fd) {
@@ -163,11 +170,11 @@ const window_output* open_x11_output(SDL_Window* window, bool windowed, int map_
   const bool bars = open_bars(window);
   // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
   const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
-  xo.bars_in_surface = sdl_renderer_asked();
   const bool scaled = bars && !sdl_draws && x11_picture_open(window);
   xo.fullscreen_by = sdl_fullscreen;
   if (!windowed) start_fullscreen(window, map_wait_ms, wake_fd);
-  return scaled ? &scaled_output : &framebuffer_output;
+  if (scaled) return &scaled_output;
+  return sdl_renderer_asked() ? renderer_output() : &framebuffer_output;
 }
 
 }  // namespace pc
