@@ -453,8 +453,13 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
     return nullptr;
   }
   if (probe >= 0) close(probe);
+  // Ours before ncurses starts: ncurses takes over a suspend key that it finds at its default,
+  // and then ignores it for the length of every screen update, so that a Ctrl-Z typed while the
+  // picture is drawn would be lost.
+  t.own_signals_fd = install_own_signal_handlers();
   t.screen = newterm(nullptr, stdout, stdin);
   if (t.screen == nullptr) {
+    restore_signal_handlers();
     refusal = terminal_refusal::unknown_type;
     return nullptr;
   }
@@ -462,6 +467,7 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   if (!capability("cup", ignored) || !has_colors()) {
     endwin();
     delscreen(t.screen);
+    restore_signal_handlers();
     return nullptr;
   }
   hold_standard_error();
@@ -486,7 +492,6 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
     }
   }
 
-  t.own_signals_fd = install_own_signal_handlers();
   arm_emergency_restore(t.found_modes);
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(give_back_terminal) == 0;
