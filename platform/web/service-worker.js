@@ -1,0 +1,34 @@
+// Keeps the page, its manifest and its icons for use offline, in a cache named by the build
+// (by a hash of the files), so that a new build installs beside the old one and
+// deletes it. The page itself is asked of the network first and taken from the cache only when
+// the network fails: opened online, the page is always the host's newest.
+'use strict';
+
+const cachePrefix = 'vestrel-quadrin-';
+const cacheName = cachePrefix + '@VERSION@';
+const files = [@FILES@];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(cacheName)
+                      .then((cache) => cache.addAll(files.map((f) => new Request(f, {cache: 'reload'}))))
+                      .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+                      .then((names) => Promise.all(names.filter((n) => n.startsWith(cachePrefix) && n !== cacheName)
+                                                       .map((n) => caches.delete(n))))
+                      .then(() => self.clients.claim()));
+});
+
+// Offline, any address of the page (the folder, index.html, with a query) is the one page kept.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === 'navigate') {
+    event.respondWith(fetch(request.url, {cache: 'no-cache'})
+                          .catch(() => caches.match('./').then((page) => page || Response.error())));
+    return;
+  }
+  event.respondWith(caches.match(request, {ignoreSearch: true}).then((kept) => kept || fetch(request)));
+});
