@@ -160,8 +160,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // The room the picture may take: the page, or while the control beside it shows, the page
-    // less the strip beside the control or the strip above it, whichever holds the larger
-    // picture; the control keeps the gap to the picture that it keeps to the page's edge.
+    // less the strip down its side or across its foot that the control stands in, whichever
+    // leaves the larger picture; the control keeps the gap to the picture that it keeps to the
+    // page's edge.
     room: function(view) {
       const page = {width: view.innerWidth, height: view.innerHeight, right: 0, bottom: 0};
       const control = VQ.beside;
@@ -169,10 +170,10 @@ mergeInto(LibraryManager.library, {
       const box = control.getBoundingClientRect();
       const strip = {width: page.width - box.left + page.width - box.right,
                      height: page.height - box.top + page.height - box.bottom};
-      const left = {width: page.width - strip.width, height: page.height, right: strip.width, bottom: 0};
+      const beside = {width: page.width - strip.width, height: page.height, right: strip.width, bottom: 0};
       const above = {width: page.width, height: page.height - strip.height, right: 0, bottom: strip.height};
       const fit = (r) => Math.min(r.width / 640, r.height / 480);
-      return fit(left) >= fit(above) ? left : above;
+      return fit(beside) >= fit(above) ? beside : above;
     },
 
     // The largest whole scale of the picture in device pixels that fits its room, so each PC
