@@ -136,15 +136,26 @@ async function main() {
       canvas.height = image.naturalHeight;
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
-      const corner = context.getImageData(0, 0, 1, 1).data[3];
-      return {sizes: icon.sizes, purpose: icon.purpose, width: image.naturalWidth, corner};
+      // A maskable icon's mask keeps the circle of 4/5 of its side; outside it lies only the
+      // corner's colour.
+      const side = image.naturalWidth, pixels = context.getImageData(0, 0, side, side).data;
+      const corner = pixels[3];
+      let outside = 0;
+      for (let y = 0; y < side; ++y) {
+        for (let x = 0; x < side; ++x) {
+          const i = (y * side + x) * 4, r = Math.hypot(x + 0.5 - side / 2, y + 0.5 - side / 2);
+          if (r > 0.4 * side && [0, 1, 2, 3].some((c) => pixels[i + c] !== pixels[c])) ++outside;
+        }
+      }
+      return {sizes: icon.sizes, purpose: icon.purpose, width: side, corner, outside};
     })), manifest.icons);
     const icon = (side, purpose) => icons.find((i) => i.sizes === `${side}x${side}` && i.purpose === purpose &&
                                                       i.width === side);
-    check('the icons of 192 and 512 pixels are there', icon(192, 'any') && icon(512, 'any'), JSON.stringify(icons));
-    const maskable = icon(512, 'maskable');
-    check('a maskable icon is there, opaque to its corners', maskable && maskable.corner === 255,
+    check('the icons of 192 and 512 pixels are there', Boolean(icon(192, 'any') && icon(512, 'any')),
           JSON.stringify(icons));
+    const maskable = icon(512, 'maskable');
+    check('a maskable icon is there, opaque to its corners, the clock inside the circle a mask keeps',
+          maskable && maskable.corner === 255 && maskable.outside === 0, JSON.stringify(icons));
 
     // The offer beside the picture, never over it, nor the picture out of the page.
     const boxes = () => page.evaluate(() => {
