@@ -1,10 +1,13 @@
 // Builds the program's icons from the clock picture its own title screen draws, so that the icon
 // never drifts from the program: runs the title screen in the scripted world, cuts the clock out
 // of the framebuffer, and writes it centred on a square transparent canvas as PNGs of the given
-// sizes (box-filtered) and as an SVG of its pixels.
+// sizes (box-filtered) and as an SVG of its pixels. A maskable icon, which a phone's home screen
+// cuts to a shape of its own, is the clock inside the circle every such shape keeps, on the title
+// screen's background out to the edges.
 //
-// usage: make_icon OUTPUT_DIR SIZE...   writes OUTPUT_DIR/SIZE.png for each size, and
-//                                       OUTPUT_DIR/scalable.svg
+// usage: make_icon OUTPUT_DIR [maskable-]SIZE...   writes OUTPUT_DIR/SIZE.png or
+//                                                  OUTPUT_DIR/maskable-SIZE.png for each size,
+//                                                  and OUTPUT_DIR/scalable.svg
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -87,11 +91,16 @@ box clock_box(const scripted::picture& screen, pc::rgb background) {
   return b;
 }
 
+// The clock on its canvas, and the title screen's background colour it was cut from.
+struct clock_icon {
+  image clock;
+  pc::rgb background;
+};
+
 // The clock on a square canvas with a margin. The background around the clock is transparent;
 // where it shows through inside the clock's outlines (the open side and top of the case) it
 // stays, since the title screen shows it there too.
-image clock_on_canvas(const scripted::picture& screen) {
-  const pc::rgb background = screen.at(0, band_top);
+image clock_on_canvas(const scripted::picture& screen, pc::rgb background) {
   const box b = clock_box(screen, background);
   const int width = b.x1 - b.x0 + 1, height = b.y1 - b.y0 + 1;
   const int margin = std::max(width, height) / 16;
@@ -171,6 +180,32 @@ image scaled(const image& source, int side) {
       out.at(x, y) =
           a > 0 ? rgba{to_byte(r / a), to_byte(g / a), to_byte(b / a), to_byte(255.0 * a / area)}
                 : rgba{0, 0, 0, 0};
+    }
+  }
+  return out;
+}
+
+// A maskable icon keeps what lies inside the circle of 4/5 of its side about its centre; the
+// clock's square canvas, its corners on that circle, is the largest that fits.
+constexpr double maskable_safe_diameter = 0.8;
+
+// The clock scaled into the safe circle of an opaque square of the title screen's background.
+image maskable(const clock_icon& icon, int side) {
+  const int inner = static_cast<int>(side * maskable_safe_diameter / std::sqrt(2.0));
+  const image clock = scaled(icon.clock, inner);
+  const pc::rgb ground = icon.background;
+  image out;
+  out.side = side;
+  out.pixels.assign(static_cast<size_t>(side * side), rgba{ground.r, ground.g, ground.b, 255});
+  const int at = (side - inner) / 2;
+  const auto over = [](uint8_t top, uint8_t under, uint8_t alpha) {
+    return to_byte((top * alpha + under * (255 - alpha)) / 255.0);
+  };
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      const rgba& p = clock.at(x, y);
+      out.at(at + x, at + y) = {over(p.r, ground.r, p.a), over(p.g, ground.g, p.a),
+                                over(p.b, ground.b, p.a), 255};
     }
   }
   return out;
@@ -256,14 +291,21 @@ bool write_svg(const image& picture, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: make_icon OUTPUT_DIR SIZE...");
+  if (argc < 3) fail("usage: make_icon OUTPUT_DIR [maskable-]SIZE...");
   const std::string dir = argv[1];
-  const image clock = clock_on_canvas(title_screen_picture());
+  const scripted::picture screen = title_screen_picture();
+  const pc::rgb background = screen.at(0, band_top);
+  const clock_icon icon = {clock_on_canvas(screen, background), background};
+  constexpr std::string_view maskable_prefix = "maskable-";
   for (int i = 2; i < argc; ++i) {
-    const int side = std::atoi(argv[i]);
+    std::string_view name = argv[i];
+    const bool is_maskable = name.starts_with(maskable_prefix);
+    if (is_maskable) name.remove_prefix(maskable_prefix.size());
+    const int side = std::atoi(std::string(name).c_str());
     if (side <= 0) fail(std::string("not a size: ") + argv[i]);
-    const std::string path = dir + "/" + std::to_string(side) + ".png";
-    if (!write_png(scaled(clock, side), path)) fail("cannot write " + path);
+    const std::string path = dir + "/" + argv[i] + ".png";
+    const image picture = is_maskable ? maskable(icon, side) : scaled(icon.clock, side);
+    if (!write_png(picture, path)) fail("cannot write " + path);
   }
-  if (!write_svg(clock, dir + "/scalable.svg")) fail("cannot write " + dir + "/scalable.svg");
+  if (!write_svg(icon.clock, dir + "/scalable.svg")) fail("cannot write " + dir + "/scalable.svg");
 }

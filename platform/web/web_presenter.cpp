@@ -20,7 +20,7 @@ void vq_web_wait(int timeout_ms);
 void vq_web_tone(int hz);
 void vq_web_bell(int hz, int length_ms);
 void vq_web_finish(int code);
-void vq_web_run(const char* title, const char* summary, const char* body);
+void vq_web_run(const char* title, const char* summary, const char* body, int countdown);
 void vq_web_run_end();
 }
 
@@ -160,11 +160,13 @@ void web_bell() {
 }
 
 // The tab's title follows the run; at a time-up the page may notify (summary and body given),
-// and any other state withdraws that notification (none given).
+// and any other state withdraws that notification (none given). While a run shows, the page
+// keeps the screen on.
 void web_run_changed(const run_state& run) {
   const bool up = run.phase == run_phase::timed_up;
+  const bool countdown = run.phase != run_phase::none;
   vq_web_run(run_title(run).c_str(), up ? time_up_summary : "",
-             up ? run_ended_text(run).c_str() : "");
+             up ? run_ended_text(run).c_str() : "", countdown ? 1 : 0);
 }
 
 const presenter web = {

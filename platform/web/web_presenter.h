@@ -4,7 +4,9 @@
 // the browser allows; the keyboard with the PC's key codes, a tap or click on the picture as
 // Space, and a phone's own keyboard through a text area focused while the text screen reads a
 // line or an answer; the screen in words for screen readers; the speaker as a Web Audio square
-// wave, which the browser lets start at the first key, click or tap.
+// wave, which the browser lets start at the first key, click or tap; the screen kept on while
+// the countdown screen shows, where the browser allows; and, where the page asks, room left
+// beside the picture for a control of the page.
 //
 // The program's waits become waits on the browser's event loop: a wait wakes only for a key, its
 // deadline, or a blink edge of the text screen (not while the page is hidden), so a counting run

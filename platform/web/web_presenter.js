@@ -2,8 +2,9 @@
 // wait on the browser's event loop. The program's half (web_presenter.cpp) calls these functions;
 // the page passes in Module.canvas, Module.typing (an invisible text area), Module.screenText
 // and Module.said (for screen readers: the whole screen in words, inside the canvas where it
-// costs no layout as it changes, and a polite live region for what changed) and
-// Module.onProgramEnd.
+// costs no layout as it changes, and a polite live region for what changed), Module.onProgramEnd
+// and, where the page wants it kept clear, Module.beside: a control of the page in a corner, which
+// the picture then leaves room for while it shows.
 //
 // The keys are queued here as the browser gives them and mapped to the PC's codes by the program.
 // Keys the browser keeps for itself are left to it and never queued; every other key press is
@@ -31,6 +32,8 @@ mergeInto(LibraryManager.library, {
     typing: null,  // the text area a phone types into, focused while the program reads a line
     typed: [],  // the characters the text area held after its last change
     lastPointer: '',  // the pointerType of the last press on the picture
+    beside: null,  // the page's control the picture keeps clear of
+    besideWatch: null,  // follows its size, which is none once it is hidden
 
     // The browser's own keys: reload, its full screen, its developer tools, closing and opening
     // tabs and windows, zoom, and the system's Cmd or Windows key. The page cannot take most of
@@ -156,18 +159,39 @@ mergeInto(LibraryManager.library, {
       if (VQ.wake) VQ.wake();
     },
 
-    // The largest whole scale of the picture in device pixels that fits the page, so each PC
+    // The room the picture may take: the page, or while the control beside it shows, the page
+    // less the strip down its side or across its foot that the control stands in, whichever
+    // leaves the larger picture; the control keeps the gap to the picture that it keeps to the
+    // page's edge.
+    room: function(view) {
+      const page = {width: view.innerWidth, height: view.innerHeight, right: 0, bottom: 0};
+      const control = VQ.beside;
+      if (!control || control.hidden) return page;
+      const box = control.getBoundingClientRect();
+      const strip = {width: page.width - box.left + page.width - box.right,
+                     height: page.height - box.top + page.height - box.bottom};
+      const beside = {width: page.width - strip.width, height: page.height, right: strip.width, bottom: 0};
+      const above = {width: page.width, height: page.height - strip.height, right: 0, bottom: strip.height};
+      const fit = (r) => Math.min(r.width / 640, r.height / 480);
+      return fit(beside) >= fit(above) ? beside : above;
+    },
+
+    // The largest whole scale of the picture in device pixels that fits its room, so each PC
     // pixel is a square block of screen pixels, as long as it fills at least wholeFill of the
-    // page's width or height; else the picture fills the page at the scale that fits.
+    // room's width or height; else the picture fills the room at the scale that fits.
     wholeFill: 0.9,
     place: function() {
       const view = VQ.canvas.ownerDocument.defaultView;
       const ratio = view.devicePixelRatio || 1;
-      const fit = Math.min(view.innerWidth * ratio / 640, view.innerHeight * ratio / 480);
+      const room = VQ.room(view);
+      const fit = Math.max(0, Math.min(room.width * ratio / 640, room.height * ratio / 480));
       const whole = Math.floor(fit);
       const scale = whole >= 1 && whole >= VQ.wholeFill * fit ? whole : fit;
       VQ.canvas.style.width = (640 * scale / ratio) + 'px';
       VQ.canvas.style.height = (480 * scale / ratio) + 'px';
+      // The page centres the picture; the margins move it to the middle of its room.
+      VQ.canvas.style.marginRight = room.right + 'px';
+      VQ.canvas.style.marginBottom = room.bottom + 'px';
     },
 
     listen: function(target, type, handler) {
@@ -228,6 +252,8 @@ mergeInto(LibraryManager.library, {
       VQ.audio = null;
       for (const heard of VQ.listeners) heard[0].removeEventListener(heard[1], heard[2]);
       VQ.listeners = [];
+      if (VQ.besideWatch) VQ.besideWatch.disconnect();
+      VQ.besideWatch = null;
       VQ.keys = [];
       VQ.typing.blur();
       VQ.typing.hidden = true;
@@ -245,6 +271,7 @@ mergeInto(LibraryManager.library, {
     VQ.typing = Module['typing'];
     VQ.screenText = Module['screenText'];
     VQ.said = Module['said'];
+    VQ.beside = Module['beside'] || null;
     VQ.typing.hidden = true;
     VQ.clearTyping();
     const doc = VQ.canvas.ownerDocument;
@@ -299,6 +326,10 @@ mergeInto(LibraryManager.library, {
       if (!doc.hidden) VQ.repaint = true;
       VQ.wakeUp();
     });
+    if (VQ.beside && view.ResizeObserver) {
+      VQ.besideWatch = new view.ResizeObserver(() => VQ.place());
+      VQ.besideWatch.observe(VQ.beside);
+    }
     VQ.place();
   },
 

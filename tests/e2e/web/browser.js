@@ -1,7 +1,9 @@
 // The system's Chromium, headless in a fresh profile, driven by puppeteer-core: nothing here
-// downloads a browser. Shared by the end-to-end test and the benchmark.
+// downloads a browser; and a static web server on this machine. Shared by the end-to-end tests
+// and the benchmark.
 'use strict';
 
+const {spawn} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -31,7 +33,8 @@ async function launch() {
   return {browser, close};
 }
 
-// Opens the page from its file and records every script error and console error it reports;
+// Opens the page from its file (or from its address, an http: URL) and records every script error
+// and console error it reports;
 // beforeScripts, if given, runs in the page before any of its own scripts, and device, if given,
 // is the screen the page opens on (puppeteer's emulate: viewport and user agent).
 async function open(browser, pagePath, beforeScripts, device) {
@@ -44,7 +47,8 @@ async function open(browser, pagePath, beforeScripts, device) {
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(`console error: ${m.text()}`);
   });
-  await page.goto('file://' + path.resolve(pagePath), {waitUntil: 'load'});
+  const address = /^http:/.test(pagePath) ? pagePath : 'file://' + path.resolve(pagePath);
+  await page.goto(address, {waitUntil: 'load'});
   return {page, errors};
 }
 
@@ -58,4 +62,27 @@ async function waitFor(what, condition, limitMs = 20000) {
   }
 }
 
-module.exports = {launch, open, waitFor};
+// Serves folder with Python's static web server on 127.0.0.1, at port (0: a free one that the
+// system picks). Resolves to {url, port, stop}; stop ends the server and resolves once it is gone.
+function serve(folder, port = 0) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1',
+                                      '--directory', folder], {stdio: ['ignore', 'pipe', 'pipe']});
+    let said = '';
+    const ended = new Promise((r) => server.once('exit', r));
+    const stop = () => {
+      if (server.exitCode === null && server.signalCode === null) server.kill();
+      return ended;
+    };
+    server.once('exit', (code) => reject(new Error(`the web server ended (${code}): ${said}`)));
+    const heard = (chunk) => {
+      said += chunk;
+      const found = /port (\d+)/.exec(said);
+      if (found) resolve({url: `http://127.0.0.1:${found[1]}/`, port: Number(found[1]), stop});
+    };
+    server.stdout.on('data', heard);
+    server.stderr.on('data', (chunk) => { said += chunk; });
+  });
+}
+
+module.exports = {launch, open, waitFor, serve};
