@@ -20,6 +20,7 @@
 #include "machine.h"
 #include "screen_drawing.h"
 #include "sdl_keys.h"
+#include "session_bus.h"
 #include "speaker.h"
 #include "system.h"
 #include "termination.h"
@@ -326,6 +327,7 @@ bool init_display() {
     const char* named = std::strcmp(driver, "x11") == 0 ? "DISPLAY" : "WAYLAND_DISPLAY";
     const char* value = std::getenv(named);
     if (value == nullptr || *value == '\0') continue;
+    try_buses();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     bool started = false;
     {
