@@ -26,6 +26,7 @@
 #include "termination.h"
 #include "wayland_pixels.h"
 #include "window_output.h"
+#include "x11_cells.h"
 #include "x11_errors.h"
 #include "x11_output.h"
 
@@ -399,6 +400,7 @@ const presenter* open_sdl_presenter(bool windowed) {
   // on X11 would make the window again for OpenGL as it starts: a new X window, the first one
   // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
   if (on_x11 && sdl_renderer_asked()) flags |= SDL_WINDOW_OPENGL;
+  if (on_x11) x11_cells_choose_visual();
   state.window =
       SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
                        SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);
