@@ -1,12 +1,20 @@
 #include "desktop_notification.h"
 
 #include <dbus/dbus.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "session_bus.h"
 
 namespace pc {
 
@@ -18,9 +26,6 @@ constexpr char app_name[] = "Vestrel Quadrin";
 constexpr char app_icon[] = "vestrel-quadrin";  // the installed icon, also the desktop entry
 constexpr int32_t never_expires = 0;
 constexpr uint8_t normal_urgency = 1;
-// A service started by the bus on the first call may take this long to answer; the program's
-// thread never waits for it.
-constexpr int call_timeout_ms = 10'000;
 constexpr auto close_wait = std::chrono::milliseconds(500);
 
 struct request {
@@ -30,14 +35,16 @@ struct request {
 };
 
 // Shared by the program's thread and the notifier; never destroyed, as the notifier may still
-// be in a call when the process ends.
+// be waiting on the bus when the process ends.
 struct notifier {
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable settled;
   request wanted;
-  uint64_t done_serial = 0;  // the latest show the notifier has acted on
-  bool done_shown = false;
+  // The latest request whose calls have all been sent and answered as far as they are awaited.
+  uint64_t settled_serial = 0;
+  bool settled_shown = false;
   bool started = false;
+  int wake_fd = -1;  // written by the program's thread at each request
 };
 
 notifier& the_notifier() {
@@ -56,11 +63,11 @@ void append_hint(DBusMessageIter& hints, const char* key, int type, const char* 
   dbus_message_iter_close_container(&hints, &entry);
 }
 
-// Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout): the
-// notification's id, 0 when the service did not take it.
-uint32_t notify(DBusConnection* bus, const request& r) {
+// Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout), sent:
+// the call awaiting its answer, nullptr when it could not be sent.
+DBusPendingCall* notify(DBusConnection* bus, const request& r) {
   DBusMessage* call = dbus_message_new_method_call(service, path, service, "Notify");
-  if (call == nullptr) return 0;
+  if (call == nullptr) return nullptr;
   const char* name = app_name;
   const uint32_t replaces = 0;
   const char* icon = app_icon;
@@ -84,17 +91,28 @@ uint32_t notify(DBusConnection* bus, const request& r) {
   dbus_message_iter_close_container(&args, &hints);
   dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expires);
 
-  DBusError error;
-  dbus_error_init(&error);
-  DBusMessage* reply =
-      dbus_connection_send_with_reply_and_block(bus, call, call_timeout_ms, &error);
+  // The call waits for its answer as long as the service takes: the id, which may come long
+  // after the notification is withdrawn, is what closes it.
+  DBusPendingCall* pending = nullptr;
+  if (dbus_connection_send_with_reply(bus, call, &pending, DBUS_TIMEOUT_INFINITE) == 0) {
+    pending = nullptr;
+  }
   dbus_message_unref(call);
+  return pending;
+}
+
+// The id a completed Notify was given; 0 when the service did not take it.
+uint32_t notification_id(DBusPendingCall* pending) {
   uint32_t id = 0;
+  DBusMessage* reply = dbus_pending_call_steal_reply(pending);
   if (reply != nullptr) {
+    DBusError error;
+    dbus_error_init(&error);
     if (dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID) == 0) id = 0;
+    dbus_error_free(&error);
     dbus_message_unref(reply);
   }
-  dbus_error_free(&error);
+  dbus_pending_call_unref(pending);
   return id;
 }
 
@@ -106,53 +124,106 @@ void close_notification(DBusConnection* bus, uint32_t id) {
   dbus_message_append_args(call, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
   dbus_message_set_no_reply(call, TRUE);
   dbus_connection_send(bus, call, nullptr);
-  dbus_connection_flush(bus);
   dbus_message_unref(call);
 }
 
-DBusConnection* connect_to_bus() {
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  dbus_error_free(&error);
-  // The bus going away must not end the program.
-  if (bus != nullptr) dbus_connection_set_exit_on_disconnect(bus, FALSE);
-  return bus;
+// The notifier's calls on the bus, in flight.
+struct calls {
+  DBusPendingCall* showing = nullptr;       // the Notify of the notification wanted
+  std::vector<DBusPendingCall*> withdrawn;  // Notifies of notifications no longer wanted
+  uint32_t shown_id = 0;                    // of the notification wanted, once known
+};
+
+// Takes in what the bus has answered: a withdrawn notification is closed once its id is known.
+void take_answers(DBusConnection* bus, calls& c) {
+  while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+  }
+  if (c.showing != nullptr && dbus_pending_call_get_completed(c.showing) != 0) {
+    c.shown_id = notification_id(c.showing);
+    c.showing = nullptr;
+  }
+  std::erase_if(c.withdrawn, [bus](DBusPendingCall* pending) {
+    if (dbus_pending_call_get_completed(pending) == 0) return false;
+    const uint32_t id = notification_id(pending);
+    if (id != 0) close_notification(bus, id);
+    return true;
+  });
 }
 
-void run_notifier() {
-  notifier& n = the_notifier();
-  DBusConnection* bus = nullptr;
-  uint32_t shown_id = 0;
-  std::unique_lock<std::mutex> held(n.lock);
-  for (;;) {
-    n.changed.wait(
-        held, [&n] { return n.wanted.serial != n.done_serial || n.wanted.shown != n.done_shown; });
-    const request r = n.wanted;
-    held.unlock();
-    if (bus == nullptr) bus = connect_to_bus();
-    if (bus != nullptr && shown_id != 0) {
-      close_notification(bus, shown_id);
-      shown_id = 0;
-    }
-    if (bus != nullptr && r.shown) shown_id = notify(bus, r);
-    held.lock();
-    n.done_serial = r.serial;
-    n.done_shown = r.shown;
-    n.changed.notify_all();
+void act_on(DBusConnection* bus, const request& r, calls& c) {
+  if (c.shown_id != 0) close_notification(bus, c.shown_id);
+  c.shown_id = 0;
+  if (c.showing != nullptr) c.withdrawn.push_back(c.showing);
+  c.showing = r.shown ? notify(bus, r) : nullptr;
+}
+
+// Waits until the bus has something for the notifier, it can take more of what is to be sent,
+// or the program asks for something.
+void wait_for_bus_or_request(DBusConnection* bus, int wake_fd) {
+  int bus_fd = -1;
+  if (dbus_connection_get_is_connected(bus) == 0 ||
+      dbus_connection_get_unix_fd(bus, &bus_fd) == 0) {
+    bus_fd = -1;
+  }
+  const short bus_events =
+      static_cast<short>(POLLIN | (dbus_connection_has_messages_to_send(bus) != 0 ? POLLOUT : 0));
+  pollfd watched[] = {{wake_fd, POLLIN, 0}, {bus_fd, bus_events, 0}};
+  if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
+  uint64_t count = 0;
+  if ((watched[0].revents & POLLIN) != 0) {
+    [[maybe_unused]] const ssize_t got = read(wake_fd, &count, sizeof count);
   }
 }
 
+// The notifier never waits on the bus while holding the lock, so that the program's thread
+// never waits on the bus either.
+void run_notifier(DBusConnection* bus) {
+  notifier& n = the_notifier();
+  uint64_t acted_serial = 0;
+  bool acted_shown = false;
+  calls c;
+  for (;;) {
+    dbus_connection_read_write(bus, 0);
+    take_answers(bus, c);
+    request r;
+    {
+      const std::lock_guard<std::mutex> held(n.lock);
+      r = n.wanted;
+    }
+    if (r.serial != acted_serial || r.shown != acted_shown) {
+      act_on(bus, r, c);
+      acted_serial = r.serial;
+      acted_shown = r.shown;
+      dbus_connection_read_write(bus, 0);
+    }
+    const bool connected = dbus_connection_get_is_connected(bus) != 0;
+    if (!connected || (c.showing == nullptr && c.withdrawn.empty() &&
+                       dbus_connection_has_messages_to_send(bus) == 0)) {
+      const std::lock_guard<std::mutex> held(n.lock);
+      n.settled_serial = r.serial;
+      n.settled_shown = r.shown;
+      n.settled.notify_all();
+    }
+    wait_for_bus_or_request(bus, n.wake_fd);
+  }
+}
+
+// Without a session bus nothing is asked of anyone.
 template <typename Change>
 void ask(const Change& change) {
+  DBusConnection* bus = session_bus();
+  if (bus == nullptr) return;
   notifier& n = the_notifier();
   const std::lock_guard<std::mutex> held(n.lock);
   change(n.wanted);
   if (!n.started) {
+    n.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (n.wake_fd < 0) return;
     n.started = true;
-    std::thread(run_notifier).detach();
+    std::thread(run_notifier, bus).detach();
   }
-  n.changed.notify_all();
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(n.wake_fd, &one, sizeof one);
 }
 
 }  // namespace
@@ -179,8 +250,8 @@ void notification_close() {
   notification_withdraw();
   notifier& n = the_notifier();
   std::unique_lock<std::mutex> held(n.lock);
-  n.changed.wait_for(held, close_wait, [&n] {
-    return n.done_serial == n.wanted.serial && n.done_shown == n.wanted.shown;
+  n.settled.wait_for(held, close_wait, [&n] {
+    return !n.started || (n.settled_serial == n.wanted.serial && n.settled_shown == n.wanted.shown);
   });
 }
 

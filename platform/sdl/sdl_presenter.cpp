@@ -20,11 +20,13 @@
 #include "machine.h"
 #include "screen_drawing.h"
 #include "sdl_keys.h"
+#include "session_bus.h"
 #include "speaker.h"
 #include "system.h"
 #include "termination.h"
 #include "wayland_pixels.h"
 #include "window_output.h"
+#include "x11_cells.h"
 #include "x11_errors.h"
 #include "x11_output.h"
 
@@ -326,6 +328,7 @@ bool init_display() {
     const char* named = std::strcmp(driver, "x11") == 0 ? "DISPLAY" : "WAYLAND_DISPLAY";
     const char* value = std::getenv(named);
     if (value == nullptr || *value == '\0') continue;
+    try_buses();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     bool started = false;
     {
@@ -396,7 +399,11 @@ const presenter* open_sdl_presenter(bool windowed) {
   // SDL_FRAMEBUFFER_ACCELERATION in the environment leaves the drawing to an SDL renderer, which
   // on X11 would make the window again for OpenGL as it starts: a new X window, the first one
   // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
-  if (on_x11 && sdl_renderer_asked()) flags |= SDL_WINDOW_OPENGL;
+  if (on_x11 && sdl_renderer_asked()) {
+    flags |= SDL_WINDOW_OPENGL;
+  } else if (on_x11) {
+    x11_cells_choose_visual();  // OpenGL takes a visual of its own
+  }
   state.window =
       SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
                        SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);

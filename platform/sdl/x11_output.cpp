@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "desktop_placement.h"
+#include "x11_cells.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_picture.h"
@@ -75,6 +76,16 @@ void show_scaled(SDL_Window* window, const screen_update& update, const color_ta
   x11_picture_flush();
 }
 
+void show_in_cells(SDL_Window* window, const screen_update& update, const color_table& colors,
+                   const placement& where) {
+  fill_around_whole(window, update, where);
+  for (const dirty_box& box : update.boxes) {
+    x11_cells_show(*update.picture, colors, box, where,
+                   window_rect(where, box, xo.width, xo.height));
+  }
+  XFlush(xo.display);
+}
+
 bool measure_framebuffer(SDL_Window* window, int& width, int& height) {
   xo.surface = SDL_GetWindowSurface(window);
   if (xo.surface == nullptr) return false;
@@ -115,6 +126,19 @@ const window_output scaled_output = {
     .close =
         [] {
           x11_picture_close();
+          close_bars();
+        },
+};
+
+const window_output cells_output = {
+    .measure = measure_window,
+    .pixel = x11_cells_pixel,
+    .show = show_in_cells,
+    .set_fullscreen = set_fullscreen,
+    .placed = x11_ignore_property_changes,
+    .close =
+        [] {
+          x11_cells_close();
           close_bars();
         },
 };
@@ -171,9 +195,12 @@ const window_output* open_x11_output(SDL_Window* window, bool windowed, int map_
   // SDL_FRAMEBUFFER_ACCELERATION in the environment asks for SDL's own way of drawing a window.
   const bool sdl_draws = std::getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
   const bool scaled = bars && !sdl_draws && x11_picture_open(window);
+  // SDL's framebuffer knows only visuals of direct colours, and its renderer draws none other.
+  const bool in_cells = bars && !scaled && x11_cells_open(window);
   xo.fullscreen_by = sdl_fullscreen;
   if (!windowed) start_fullscreen(window, map_wait_ms, wake_fd);
   if (scaled) return &scaled_output;
+  if (in_cells) return &cells_output;
   return sdl_renderer_asked() ? renderer_output() : &framebuffer_output;
 }
 

@@ -1,5 +1,6 @@
-// The window's output on X11. The X server scales the picture where it can (x11_picture);
-// elsewhere the picture goes into SDL's framebuffer of the window, which is shared memory on X11.
+// The window's output on X11. The X server scales the picture where it can (x11_picture); on a
+// screen of colour cells the program draws it into the cells it takes (x11_cells); elsewhere the
+// picture goes into SDL's framebuffer of the window, which is shared memory on X11.
 // Either way the black bars around the picture are filled by the server: the picture seldom fills
 // the window, and the bars would otherwise be written into the window's shared-memory pixels and
 // sent along with every whole repaint: at 1920 x 1080, 3.4 of the 8.3 MB, and at start a good

@@ -140,7 +140,11 @@ bool x11_picture_open(SDL_Window* window) {
   const XErrorHandler before = XSetErrorHandler(note_failure);
   XWindowAttributes attributes = {};
   XRenderPictFormat* window_format = nullptr;
-  if (XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
+  // Into a window of colour cells (an 8-bit PseudoColor screen) Render composites through a
+  // colour cube of its own, in colours near the picture's but not its own; that window is
+  // x11_cells's.
+  if (XGetWindowAttributes(x.display, x.window, &attributes) != 0 &&
+      (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor)) {
     window_format = XRenderFindVisualFormat(x.display, attributes.visual);
   }
   if (window_format != nullptr) {

@@ -5,8 +5,9 @@
 // server: no shared memory to be handed back, no round trip after a picture, so a new second
 // costs the program one wake-up.
 //
-// Where the server cannot do this (no Render 0.6, which brought transforms and filters, or no
-// 24-bit pixmaps of 32 bits a pixel), open fails and the window's own framebuffer is the way.
+// Where the server cannot do this (no Render 0.6, which brought transforms and filters, no 24-bit
+// pixmaps of 32 bits a pixel, or a window of colour cells rather than of direct colours), open
+// fails and the window's own framebuffer, or x11_cells, is the way.
 // Requests are only sent; the caller flushes them.
 #pragma once
 

@@ -283,8 +283,8 @@ pane_shows_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' <<<"$(tmux_screen)"; 
 # cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# start_xvfb WORK_DIR WIDTHxHEIGHT [OPTION...]: starts an X server on a display number it picks
-# itself, with Xvfb's options given, exports DISPLAY and sets e2e_xvfb_pid once the display
+# start_xvfb WORK_DIR WIDTHxHEIGHT[xDEPTH] [OPTION...]: starts an X server on a display number it
+# picks itself, of 24 bits a pixel unless a depth is given, with Xvfb's options given, exports DISPLAY and sets e2e_xvfb_pid once the display
 # answers; 1 when it cannot run here (its log says why). Stopped at the exit.
 # -noreset: by default the server resets when its last client leaves, and closes every connection
 # still in its set-up, so a window manager starting while a probe came and went was refused its
@@ -297,7 +297,9 @@ e2e_display_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || e2e_pid_go
 start_xvfb() {
   e2e_display_file=$1/display
   rm -f "$e2e_display_file"
-  Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -nolisten unix -noreset "${@:3}" \
+  local screen=$2
+  [[ $screen == *x*x* ]] || screen+=x24
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset "${@:3}" \
     3>"$e2e_display_file" 2>>"$1/xvfb.log" &
   e2e_xvfb_pid=$!
   stop_at_exit process "$e2e_xvfb_pid"
@@ -321,7 +323,7 @@ start_openbox() {
   wait_until "$e2e_patience_s" e2e_openbox_ready
 }
 
-# start_x_screen WIDTHxHEIGHT [XVFB OPTION...]: Xvfb with openbox as its window manager, for a
+# start_x_screen WIDTHxHEIGHT[xDEPTH] [XVFB OPTION...]: Xvfb with openbox as its window manager, for a
 # script of checks (its work folder in $work): skips where Xvfb cannot run, gives up where
 # openbox does not start.
 start_x_screen() {
@@ -329,7 +331,7 @@ start_x_screen() {
   start_openbox "$work/openbox.log" || give_up "openbox did not start"
 }
 
-# start_x_session WIDTHxHEIGHT [XVFB OPTION...]: the same for a script that makes no checks: it
+# start_x_session WIDTHxHEIGHT[xDEPTH] [XVFB OPTION...]: the same for a script that makes no checks: it
 # cannot go on where Xvfb or openbox does not start.
 start_x_session() {
   start_xvfb "$work" "$@" || cannot_go_on "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"

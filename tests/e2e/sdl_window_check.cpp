@@ -152,11 +152,32 @@ scripted::picture grab_screen(Display* display, Window window) {
     }
     return static_cast<uint8_t>((pixel >> shift) & mask);
   };
+  // On a screen of colour cells (an 8-bit PseudoColor one) a pixel is a cell of the colormap.
+  const bool cells =
+      attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor;
+  std::map<unsigned long, pc::rgb> cell_colors;
+  const auto cell_color = [&](unsigned long pixel) {
+    const auto known = cell_colors.find(pixel);
+    if (known != cell_colors.end()) return known->second;
+    XColor c = {};
+    c.pixel = pixel;
+    XQueryColor(display, attributes.colormap, &c);
+    constexpr int to_8_bits = 8;
+    const pc::rgb color = {static_cast<uint8_t>(c.red >> to_8_bits),
+                           static_cast<uint8_t>(c.green >> to_8_bits),
+                           static_cast<uint8_t>(c.blue >> to_8_bits)};
+    cell_colors.emplace(pixel, color);
+    return color;
+  };
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      p.pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                          channel(pixel, image->blue_mask)});
+      if (cells) {
+        p.pixels.push_back(cell_color(pixel));
+      } else {
+        p.pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                            channel(pixel, image->blue_mask)});
+      }
     }
   }
   XDestroyImage(image);

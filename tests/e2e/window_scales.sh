@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The window's picture at the scales a screen gives it, both ways the program draws on X11: scaled
-# by the X server (Render) and, on a server without Render, scaled by the program into the
-# window's own framebuffer; and SDL's own way, an OpenGL renderer, when SDL_FRAMEBUFFER_ACCELERATION
+# The window's picture at the scales a screen gives it, the ways the program draws on X11: scaled
+# by the X server (Render); on a server without Render, scaled by the program into the window's
+# own framebuffer; on an 8-bit screen of colour cells, scaled by the program into the cells it
+# takes from the screen's colormap; and SDL's own way, an OpenGL renderer, when SDL_FRAMEBUFFER_ACCELERATION
 # asks for it. Full-screen on Xvfb screens with openbox, the title, the text prompt
 # and a counting run must be the scripted world's pictures, pixel for pixel, then ESC ends it with
 # exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
@@ -35,6 +36,7 @@ cases=(
   "1920x1440|scale 3, no bars||"
   "1000x700|scale 1, bars of odd widths||"
   "1920x1080|without Render: scale 2 in the window's framebuffer|-extension RENDER|"
+  "1024x768x8|an 8-bit PseudoColor screen: scale 1 in the screen's colour cells||"
   "1280x1024|scale 2 through SDL's OpenGL renderer||SDL_FRAMEBUFFER_ACCELERATION=opengl $mesa_leaks"
 )
 for case in "${cases[@]}"; do
