@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The graphics screens in a terminal's own pixels: Debian's xterm started as a VT340, which draws
-# sixel images, then Debian's kitty, which draws kitty images, then Debian's Konsole with sixel
-# asked for (--terminal-graphics=sixel), whose cells of 17 pixel rows are no whole number of
-# sixel bands; each on an Xvfb screen with openbox, the real program inside it with no display
-# of its own, so that it takes the terminal; keys typed by xdotool, in kitty the minutes on the
-# keypad (which kitty reports in codes of its own). The terminal window's pixels must show the
-# scripted world's picture for the same keys, at a whole scale, on the title and the countdown
-# screens; Ctrl+3 on the countdown screen changes nothing (not in Konsole, which sends ESC for
-# it); ESC then ends the program with exit code 2. Skipped (exit code 77) only where Xvfb cannot
-# run.
+# sixel images, with cells of 18 and of 17 pixel rows, then Debian's kitty, which draws kitty
+# images, then Debian's Konsole with sixel asked for (--terminal-graphics=sixel), whose cells of
+# 17 pixel rows are, as xterm's, no whole number of sixel bands; each on an Xvfb screen with
+# openbox, the real program inside it with no display of its own, so that it takes the terminal;
+# keys typed by xdotool, in kitty the minutes on the keypad (which kitty reports in codes of its
+# own). The terminal's pixels must show the scripted world's picture for the same keys, at a
+# whole scale, on the title and the countdown screens; Ctrl+3 on the countdown screen changes
+# nothing (not in Konsole, which sends ESC for it); ESC then ends the program with exit code 2.
+# Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
@@ -51,9 +51,10 @@ konsole_terminal() {
     END { if (id == "") exit 1; print id }'
 }
 
-# The whole use in one terminal, named xterm, kitty or konsole, with no multiplexer whatever the
-# test runs in: 100 x 40 cells of 8 x 18 pixels (8 x 17 in Konsole), where the picture fits at
-# scale 1 in the 39 lines images may use.
+# The whole use in one terminal, named xterm, xterm-17, kitty or konsole, with no multiplexer
+# whatever the test runs in: 100 x 40 cells of 8 x 18 pixels (8 x 17 in xterm-17, xterm with
+# DejaVu Sans Mono at 10 points, and in Konsole), where the picture fits at scale 1 in the 39
+# lines images may use.
 scenario() {
   local name=$1 title="vq-$1-$$" window options=
   [[ $name == konsole ]] && options=--terminal-graphics=sixel
@@ -61,9 +62,11 @@ scenario() {
   local inner="env -u DISPLAY -u WAYLAND_DISPLAY -u TMUX -u STY SDL_AUDIODRIVER=none LANG=C.UTF-8 '$program' \
     $options 2>'$work/$name-program.log'; echo \$? >'$work/exit'"
   case $name in
-    xterm)
+    xterm | xterm-17)
+      local font=('Spleen 8x16' 12)
+      [[ $name == xterm-17 ]] && font=('DejaVu Sans Mono' 10)
       xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
-        -bg black -fg white -fa 'Spleen 8x16' -fs 12 -geometry 100x40 -title "$title" \
+        -bg black -fg white -fa "${font[0]}" -fs "${font[1]}" -geometry 100x40 -title "$title" \
         -e sh -c "$inner" >"$work/$name.log" 2>&1 &
       ;;
     kitty)
@@ -128,5 +131,6 @@ scenario() {
 }
 
 scenario xterm
+scenario xterm-17
 scenario kitty
 scenario konsole
