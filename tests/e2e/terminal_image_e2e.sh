@@ -19,7 +19,7 @@ work=$3
 screen_wait_s=$e2e_patience_s
 begin_checks "graphics in a terminal"
 
-need_x_tools openbox xdotool xprop xwininfo xterm kitty konsole dbus-run-session
+need_x_tools openbox xdotool xprop xwininfo xterm kitty konsole dbus-daemon
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -38,6 +38,16 @@ konsole_home() {
     'Font=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0' '[Scrolling]' 'ScrollBarPosition=2' \
     >"$home/data/konsole/vq.profile"
   echo "$home"
+}
+
+# Konsole wants a session bus: one of the test's own, its child, stopped at the exit (the bus of
+# a dbus-run-session outlives it when it is stopped); its address in bus.
+start_session_bus() {
+  rm -f "$work/bus"
+  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>>"$work/bus.log" &
+  stop_at_exit process $!
+  wait_until "$e2e_patience_s" test -s "$work/bus" || give_up "no session bus started"
+  bus=$(head -1 "$work/bus")
 }
 
 # Konsole's toolbars cannot be hidden from its settings: its terminal, made a window of its own
@@ -80,7 +90,8 @@ scenario() {
       home=$(konsole_home)
       HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
         XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime QT_USE_NATIVE_WINDOWS=1 \
-        dbus-run-session -- konsole --separate --nofork -e sh -c "$inner" >"$work/$name.log" 2>&1 &
+        DBUS_SESSION_BUS_ADDRESS=$bus konsole --separate --nofork -e sh -c "$inner" \
+        >"$work/$name.log" 2>&1 &
       ;;
   esac
   stop_at_exit process $!
@@ -130,6 +141,7 @@ scenario() {
   fi
 }
 
+start_session_bus
 scenario xterm
 scenario xterm-17
 scenario kitty
