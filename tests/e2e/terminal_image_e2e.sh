@@ -2,7 +2,8 @@
 # The graphics screens in a terminal's own pixels: Debian's xterm started as a VT340, which draws
 # sixel images, with cells of 18 and of 17 pixel rows, then Debian's kitty, which draws kitty
 # images, then Debian's Konsole with sixel asked for (--terminal-graphics=sixel), whose cells of
-# 17 pixel rows are, as xterm's, no whole number of sixel bands; each on an Xvfb screen with
+# 17 pixel rows are, as xterm's, no whole number of sixel bands, and as it answers (kitty
+# images); each on an Xvfb screen with
 # openbox, the real program inside it with no display of its own, so that it takes the terminal;
 # keys typed by xdotool, in kitty the minutes on the keypad (which kitty reports in codes of its
 # own). The terminal's pixels must show the scripted world's picture for the same keys, at a
@@ -61,8 +62,8 @@ konsole_terminal() {
     END { if (id == "") exit 1; print id }'
 }
 
-# The whole use in one terminal, named xterm, xterm-17, kitty or konsole, with no multiplexer
-# whatever the test runs in: 100 x 40 cells of 8 x 18 pixels (8 x 17 in xterm-17, xterm with
+# The whole use in one terminal, named xterm, xterm-17, kitty, konsole (sixel asked for) or
+# konsole-auto, with no multiplexer whatever the test runs in: 100 x 40 cells of 8 x 18 pixels (8 x 17 in xterm-17, xterm with
 # DejaVu Sans Mono at 10 points, and in Konsole), where the picture fits at scale 1 in the 39
 # lines images may use.
 scenario() {
@@ -85,7 +86,7 @@ scenario() {
         -o initial_window_height=40c -o window_padding_width=0 -T "$title" \
         sh -c "$inner" >"$work/$name.log" 2>&1 &
       ;;
-    konsole)
+    konsole | konsole-auto)
       local home
       home=$(konsole_home)
       HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
@@ -95,7 +96,7 @@ scenario() {
       ;;
   esac
   stop_at_exit process $!
-  if [[ $name == konsole ]]; then
+  if [[ $name == konsole* ]]; then
     # Konsole names its window after what runs in it.
     window=$(find_window --onlyvisible --class '^konsole$') || give_up "no $name window appeared"
   else
@@ -103,7 +104,7 @@ scenario() {
   fi
   activate_window "$window" || give_up "$name: the terminal window never took the focus"
   local shown=$window
-  if [[ $name == konsole ]]; then
+  if [[ $name == konsole* ]]; then
     shown=$(konsole_terminal "$window") || give_up "konsole: its terminal is no window of its own"
   fi
 
@@ -129,7 +130,7 @@ scenario() {
   # xterm sends ESC for Ctrl+3 unless asked to report modified keys, and kitty unless its keyboard
   # protocol is pushed; the program asks each: the run goes on as if nothing was typed, and the
   # two keys after it stop and reset it. Konsole takes neither, and Ctrl+3 would end the program.
-  [[ $name == konsole ]] || keys ctrl+3
+  [[ $name == konsole* ]] || keys ctrl+3
   keys x x
   expect_screen again
   keys Escape
@@ -146,3 +147,4 @@ scenario xterm
 scenario xterm-17
 scenario kitty
 scenario konsole
+scenario konsole-auto
