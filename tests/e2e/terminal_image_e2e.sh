@@ -3,13 +3,12 @@
 # sixel images, with cells of 18 and of 17 pixel rows, then Debian's kitty, which draws kitty
 # images, then Debian's Konsole with sixel asked for (--terminal-graphics=sixel), whose cells of
 # 17 pixel rows are, as xterm's, no whole number of sixel bands, and as it answers (kitty
-# images); each on an Xvfb screen with
-# openbox, the real program inside it with no display of its own, so that it takes the terminal;
-# keys typed by xdotool, in kitty the minutes on the keypad (which kitty reports in codes of its
-# own). The terminal's pixels must show the scripted world's picture for the same keys, at a
-# whole scale, on the title and the countdown screens; Ctrl+3 on the countdown screen changes
-# nothing (not in Konsole, which sends ESC for it); ESC then ends the program with exit code 2.
-# Skipped (exit code 77) only where Xvfb cannot run.
+# images); each on an Xvfb screen with openbox, the real program inside it with no display of
+# its own, so that it takes the terminal; keys typed by xdotool, in kitty the minutes on the
+# keypad (which kitty reports in codes of its own). The terminal's pixels must show the scripted
+# world's picture for the same keys, at a whole scale, on the title and the countdown screens;
+# Ctrl+3 on the countdown screen changes nothing (not in Konsole, which sends ESC for it); ESC
+# then ends the program with exit code 2. Skipped (exit code 77) only where Xvfb cannot run.
 #   terminal_image_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
