@@ -116,7 +116,7 @@ void draw_box(image_screen& screen, const source_picture& source, const cell_box
   if (box.empty()) return;
   const std::vector<uint8_t> pixels = box_pixels(screen, source, box);
   const int width = box.columns * screen.frame.cell_width;
-  const int height = box.rows * screen.frame.cell_height;
+  const int height = image_height(screen.frame, box);
   move_to(box.top, box.left, out);
   if (screen.mode == graphics_mode::kitty) {
     place_kitty_image(screen, box, png_image(pixels, width, height), out);
@@ -158,14 +158,19 @@ std::vector<dirty_box> changed_parts(image_screen& screen, const source_picture&
 
 }  // namespace
 
-pixel_frame frame_picture(int columns, int lines, int pixel_width, int pixel_height) {
+pixel_frame frame_picture(graphics_mode mode, int columns, int lines, int pixel_width,
+                          int pixel_height) {
   pixel_frame f;
   f.columns = std::max(columns, 1);
   f.cell_width = std::max(pixel_width / f.columns, 1);
   f.cell_height = std::max(pixel_height / std::max(lines, 1), 1);
   f.lines = std::max(lines - 1, 1);
+  // Cells shorter than a band would leave a box of one row with no band at all.
+  if (mode == graphics_mode::sixel && f.cell_height >= sixel_band_height) {
+    f.band_height = sixel_band_height;
+  }
   const int area_width = f.columns * f.cell_width;
-  const int area_height = f.lines * f.cell_height;
+  const int area_height = image_height(f, {0, 0, f.columns, f.lines});
   f.scale = std::min(area_width / screen_width, area_height / screen_height);
   if (f.scale > 0) {
     f.width = screen_width * f.scale;
@@ -193,7 +198,23 @@ cell_box cells_covering(const pixel_frame& frame, int x0, int y0, int x1, int y1
   box.top = std::clamp(py0 / frame.cell_height, 0, frame.lines);
   box.columns = std::clamp(px1 / frame.cell_width + 1, 0, frame.columns) - box.left;
   box.rows = std::clamp(py1 / frame.cell_height + 1, 0, frame.lines) - box.top;
+  // Grown down, then up, until the bands hold the last row: those of the whole frame hold the
+  // picture.
+  while (!box.empty() && box.top * frame.cell_height + image_height(frame, box) <= py1) {
+    if (box.top + box.rows < frame.lines) {
+      ++box.rows;
+    } else if (box.top > 0) {
+      --box.top;
+      ++box.rows;
+    } else {
+      break;
+    }
+  }
   return box;
+}
+
+int image_height(const pixel_frame& frame, const cell_box& box) {
+  return box.rows * frame.cell_height / frame.band_height * frame.band_height;
 }
 
 std::vector<uint8_t> box_pixels(const image_screen& screen, const source_picture& source,
@@ -258,7 +279,7 @@ std::string sixel_image(const std::vector<uint8_t>& pixels, int width, int heigh
 void draw_images(image_screen& screen, const source_picture& source, const dirty_box& changed,
                  bool whole, int columns, int lines, int pixel_width, int pixel_height,
                  std::string& out) {
-  const pixel_frame frame = frame_picture(columns, lines, pixel_width, pixel_height);
+  const pixel_frame frame = frame_picture(screen.mode, columns, lines, pixel_width, pixel_height);
   if (!(frame == screen.frame)) {
     screen.frame = frame;
     whole = true;

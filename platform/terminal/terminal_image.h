@@ -4,12 +4,16 @@
 //
 // The picture is shown at the largest whole scale that fits the terminal's pixel area, or shrunk
 // to fit it (by the rule of terminal_scale.h) when even scale 1 does not; centred, with black
-// around it. An image always starts and ends on cell edges, so that what it covers is a box of
-// whole cells; a change of the screen sends only the cells over its changed box. Colours are the
-// PC's 16, exactly: sixel colour registers and PNG palettes hold them as they are.
+// around it. An image always starts on a cell's top left corner and covers a box of whole
+// cells; a change of the screen sends only the cells over its changed box. Colours are the PC's
+// 16, exactly: sixel colour registers and PNG palettes hold them as they are.
 //
-// Images leave the terminal's last line alone: a sixel image that reaches it moves the cursor
-// below the screen, and the terminal scrolls.
+// A sixel image is a whole number of bands of six pixel rows, its last band within its box:
+// terminals pad a shorter band (Konsole does, so that a box of 17-pixel cells would reach into
+// the next line). The bottom rows of a box that make no whole band are not drawn; the box over a
+// change is grown until its bands hold the change, and the picture lies within the bands of the
+// whole. Images leave the terminal's last line alone: a sixel image that reaches it moves the
+// cursor below the screen, and the terminal scrolls.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +26,11 @@
 
 namespace pc {
 
+constexpr int sixel_band_height = 6;
+
 struct pixel_frame {
   int cell_width = 0, cell_height = 0;  // pixels of one cell
+  int band_height = 1;                  // an image's height is a multiple of it
   int columns = 0, lines = 0;           // the cells images may cover: all but the last line
   int left = 0, top = 0;                // where the picture's top left lands, in terminal pixels
   int width = 0, height = 0;            // the picture's size on the terminal
@@ -32,16 +39,20 @@ struct pixel_frame {
 };
 
 // The frame for a terminal of columns x lines cells that are pixel_width x pixel_height all
-// told; a cell's size is the whole pixels it takes.
-pixel_frame frame_picture(int columns, int lines, int pixel_width, int pixel_height);
+// told, showing images of the mode; a cell's size is the whole pixels it takes.
+pixel_frame frame_picture(graphics_mode mode, int columns, int lines, int pixel_width,
+                          int pixel_height);
 
 struct cell_box {
   int left = 0, top = 0, columns = 0, rows = 0;
   bool empty() const { return columns <= 0 || rows <= 0; }
 };
 
-// The cells over the picture pixels from (x0, y0) to (x1, y1), both included, clipped to the
-// terminal.
+// The pixel rows of the image drawn over box: its whole bands.
+int image_height(const pixel_frame& frame, const cell_box& box);
+
+// The cells whose image shows the picture pixels from (x0, y0) to (x1, y1), both included,
+// clipped to the terminal.
 cell_box cells_covering(const pixel_frame& frame, int x0, int y0, int x1, int y1);
 
 // What the terminal's images show, kept between updates.

@@ -1,5 +1,6 @@
 #include "terminal_keys.h"
 
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -227,6 +228,89 @@ key_place rxvt_cursor_key(uint8_t final_byte) {
   return find_in(letter_keys, final_byte - 'a' + 'A');
 }
 
+// Kitty's own codes for the keypad, from its 0 on, in kitty's order. Kitty tells the digit a key
+// typed (Num Lock on) from the function it had (Num Lock off) by the code itself, and leaves the
+// Num Lock bit out of the modifiers of keys that type text; so a digit's code takes the table's
+// typing state and a function's code its navigation state, whatever the lock bits say.
+constexpr int kitty_keypad_first = 57399;
+struct kitty_keypad_key {
+  key_place place;
+  bool navigation = false;
+  char32_t lacking = 0;  // what a key the PC's keypad lacks types, as the main keys' character
+};
+constexpr kitty_keypad_key kitty_keypad[] = {
+    {key_place::numpad_0},
+    {key_place::numpad_1},
+    {key_place::numpad_2},
+    {key_place::numpad_3},
+    {key_place::numpad_4},
+    {key_place::numpad_5},
+    {key_place::numpad_6},
+    {key_place::numpad_7},
+    {key_place::numpad_8},
+    {key_place::numpad_9},
+    {key_place::numpad_decimal},
+    {key_place::numpad_divide},
+    {key_place::numpad_multiply},
+    {key_place::numpad_subtract},
+    {key_place::numpad_add},
+    {key_place::numpad_enter},
+    {key_place::none, false, '='},
+    {key_place::none, false, ','},      // the separator
+    {key_place::numpad_4, true},        // Left
+    {key_place::numpad_6, true},        // Right
+    {key_place::numpad_8, true},        // Up
+    {key_place::numpad_2, true},        // Down
+    {key_place::numpad_9, true},        // PgUp
+    {key_place::numpad_3, true},        // PgDn
+    {key_place::numpad_7, true},        // Home
+    {key_place::numpad_1, true},        // End
+    {key_place::numpad_0, true},        // Ins
+    {key_place::numpad_decimal, true},  // Del
+    {key_place::numpad_5, true},        // the 5 as no digit
+};
+
+// Kitty's event type follows the modifiers after a ':'; a key let go is no key.
+bool kitty_release(std::string_view text) {
+  constexpr std::string_view release = "3";
+  const size_t modifiers = text.find(';');
+  if (modifiers == std::string_view::npos) return false;
+  std::string_view field = text.substr(modifiers + 1);
+  field = field.substr(0, field.find(';'));
+  const size_t event = field.find(':');
+  return event != std::string_view::npos && field.substr(event + 1) == release;
+}
+
+// ESC [ code ; modifiers u: a key named by its character, or by kitty's code for a keypad key.
+void emit_kitty_key(std::string_view text, int code, const modifiers& held,
+                    std::vector<uint8_t>& codes) {
+  if (kitty_release(text)) return;
+  constexpr int keypad_size = std::size(kitty_keypad);
+  const int index = code - kitty_keypad_first;
+  if (index < 0 || index >= keypad_size) {
+    emit_typed(static_cast<char32_t>(code), held, codes);
+    return;
+  }
+  const kitty_keypad_key& key = kitty_keypad[index];
+  if (key.place == key_place::none) {
+    emit_typed(key.lacking, held, codes);
+    return;
+  }
+  key_press press;
+  press.place = key.place;
+  press.shift = held.shift;
+  press.alt = held.alt;
+  press.ctrl = held.ctrl;
+  // The lock as the PC would have it for the state kitty names: Shift turns it round.
+  press.num_lock = key.navigation == held.shift;
+  const key_codes mapped = codes_for_key(press);
+  if (mapped.types_text) {
+    emit_character(static_cast<unsigned char>(find_key(key.place)->us_plain), codes);
+  } else {
+    emit_codes(mapped, codes);
+  }
+}
+
 // A complete CSI sequence: ESC [ parameters final. xterm's modifiers ride as the second
 // parameter (ESC [ 1 ; 5 A is Ctrl+Up); ESC [ 27 ; m ; c ~ and ESC [ c ; m u name a key by its
 // character c. rxvt marks Shift, Ctrl and both with the final $, ^ and @ of its ~ keys. Private
@@ -245,7 +329,7 @@ void emit_csi(std::string_view text, uint8_t final_byte, bool alt, std::vector<u
       }
       return;
     case 'u':
-      emit_typed(static_cast<char32_t>(p.value[0]), held, codes);
+      emit_kitty_key(text, p.value[0], held, codes);
       return;
     case rxvt_shift_final:
       emit_tilde_key(p.value[0], {true, alt, false}, codes);

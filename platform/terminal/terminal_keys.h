@@ -6,6 +6,7 @@
 // 0,3). The escape sequences of xterm, VT220, rxvt, the Linux console, screen and tmux for the
 // function, cursor and editing keys, with the modifiers they carry, ESC before a key's bytes
 // for Alt, and the forms that name a key by its character (xterm's modifyOtherKeys and CSI u),
+// with kitty's own codes for the keypad's keys (and a release kitty reports is no key),
 // give the codes of the PC's key table. ESC itself is told from the start of a sequence by a
 // short wait: only when nothing follows within lone_escape_wait_ms is it 27. A sequence,
 // however it arrives split, is never read as ESC; one unknown to those terminals and to the
