@@ -100,7 +100,9 @@ TEST(TerminalCells, BrailleShowsEachDotsColour) {
        white,
        true},
       {"a stroke over a fill", {"14", "41", "44", "44"}, light_cyan, true},
-      {"one colour all over", {"BB", "BB", "BB", "BB"}, light_cyan, true},
+      {"the background all over", {"BB", "BB", "BB", "BB"}, light_cyan, true},
+      {"wholly inked", {"CC", "CC", "CC", "CC"}, white, true},
+      {"wholly inked in a fill's colour", {"11", "11", "11", "11"}, light_cyan, true},
       {"a bright background without bright backgrounds", {"F4", "F4", "FF", "FF"}, white, false},
       {"a bright colour alone without bright backgrounds", {"FF", "FF", "FF", "FF"}, white, false},
       {"dark colours without bright backgrounds", {"14", "14", "41", "41"}, white, false},
@@ -117,6 +119,10 @@ TEST(TerminalCells, BrailleShowsEachDotsColour) {
   const pc::picture_cell stroke = pc::cell_of(
       pc::cell_style::braille, dots_from_rows({"FC", "FC", "CF", "FF"}), 0, 0, white, true);
   EXPECT_EQ(stroke.background, white) << "the screen's background stays behind the dots";
+  // A wholly inked cell among dotted strokes is dots too, never a blank in the ink's colour.
+  EXPECT_EQ(pc::cell_of(pc::cell_style::braille, dots_from_rows({"CC", "CC", "CC", "CC"}), 0, 0,
+                        white, true),
+            (pc::picture_cell{U'\u28FF', light_red, white}));
 }
 
 TEST(TerminalCells, HalfBlocksAndPlainCells) {
@@ -128,7 +134,8 @@ TEST(TerminalCells, HalfBlocksAndPlainCells) {
   };
   const block_case cases[] = {
       {pc::cell_style::half_blocks, {"C", "F"}, true, {U'\u2580', light_red, white}},
-      {pc::cell_style::half_blocks, {"1", "1"}, true, {U' ', black, blue}},
+      {pc::cell_style::half_blocks, {"1", "1"}, true, {U'\u2588', blue, white}},
+      {pc::cell_style::half_blocks, {"F", "F"}, true, {U' ', black, white}},
       {pc::cell_style::half_blocks, {"4", "F"}, false, {U'\u2584', white, red}},
       {pc::cell_style::half_blocks, {"F", "F"}, false, {U'\u2588', white, black}},
       {pc::cell_style::plain, {"7"}, true, {U' ', black, light_grey}},
@@ -254,7 +261,8 @@ TEST_F(CountdownScreen, TheUnitsDigitsDifferWhenDrawnLargeOnCoarseCells) {
       pc::scaled_picture scaled;
       pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
                     scaled, area.columns * dots.across, area.rows * dots.down);
-      const pc::large_readout painted = pc::paint_large_readout(m, scaled);
+      const pc::large_readout painted = pc::paint_large_readout(
+          m, scaled, dots, pc::lay_out_words(m, area.columns, area.rows, true));
       ASSERT_LE(painted.dots.x0, painted.dots.x1);
       for (int row = 0; row < area.rows; ++row) {
         for (int column = 0; column < area.columns; ++column) {
