@@ -4,7 +4,8 @@
 Each argument is a file of captured cells (rows of characters, as tmux capture-pane gives them).
 Every cell is drawn as the shape its character stands for, on a grid of 2 x 4 parts, read from
 the character's Unicode name ("BRAILLE PATTERN DOTS-1245": dots 1-2-3 down the left, 4-5-6 down
-the right, 7 and 8 below; the half and full blocks by their names). Prints the smallest share of
+the right, 7 and 8 below; the half and full blocks by their names). Letters, digits and signs are
+the screen's words written over the picture, and none of its ink. Prints the smallest share of
 the ink either of two pictures shows that only one of them shows, and fails when the pictures
 are not all different by at least the share given with --least (default 0.15).
 
@@ -33,6 +34,8 @@ def parts_of(character):
         return set()
     if name in BLOCK_ROWS:
         return {(x, y) for y in BLOCK_ROWS[name] for x in (0, 1)}
+    if unicodedata.category(character)[0] in "LNPS":
+        return set()  # a word's character, written over the picture: none of its ink
     sys.exit(f"no shape known for {character!r} ({name or 'unnamed'})")
 
 
