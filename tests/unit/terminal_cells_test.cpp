@@ -315,16 +315,21 @@ TEST_F(CountdownScreen, TheUnitsDigitsDifferWhenDrawnLargeOnCoarseCells) {
 }
 
 // The large readout keeps off the flashing square above it and the run number's word below it
-// at every height from 80 x 20 up, its characters on the same places whatever the digits.
+// at every size from 80 x 20 up.
 TEST_F(CountdownScreen, TheLargeReadoutCoversNeitherTheSquareNorTheRunNumber) {
+  struct size_case {
+    int columns, lines;
+  };
+  const size_case sizes[] = {{80, 20}, {80, 21}, {80, 22},  {80, 23},
+                             {80, 24}, {80, 25}, {132, 43}, {200, 60}};
   state = settings(1, true);
   for (const pc::cell_style style : {pc::cell_style::half_blocks, pc::cell_style::plain}) {
     const pc::dots_per_cell dots = pc::dots_of(style);
-    for (int lines = 20; lines <= 25; ++lines) {
-      const pc::cell_area area = pc::picture_area(80, lines, dots.across, dots.down);
+    for (const size_case& size : sizes) {
+      const pc::cell_area area = pc::picture_area(size.columns, size.lines, dots.across, dots.down);
       const int dots_down = area.rows * dots.down;
-      const std::string what =
-          std::to_string(lines) + " lines, style " + std::to_string(static_cast<int>(style));
+      const std::string what = std::to_string(size.columns) + " x " + std::to_string(size.lines) +
+                               ", style " + std::to_string(static_cast<int>(style));
       run(2'500);
       const pc::machine& m = pc::the_machine();
       pc::scaled_picture scaled;
