@@ -5,6 +5,7 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,12 +200,10 @@ void draw_cells(const machine& m, cell_style style, bool unicode, bool whole) {
     }
   }
   // The cells words stood on before, and stand on now.
-  for (const size_t at : s.worded) {
-    if (at < cell_count)
+  for (const std::vector<size_t>* cells : {&s.worded, &worded}) {
+    for (const size_t at : *cells) {
       put(static_cast<int>(at / area.columns), static_cast<int>(at % area.columns));
-  }
-  for (const size_t at : worded) {
-    put(static_cast<int>(at / area.columns), static_cast<int>(at % area.columns));
+    }
   }
   s.words = std::move(words);
   s.worded = std::move(worded);

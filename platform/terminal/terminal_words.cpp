@@ -1,6 +1,7 @@
 #include "terminal_words.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "graphics.h"
 #include "run_state.h"
@@ -35,8 +36,9 @@ std::vector<picture_word> lay_out_words(const machine& m, int columns, int rows,
     const target_box cleared = cells_under(text, columns, rows);
     if (cleared.x0 > cleared.x1) continue;
     picture_word word{cleared, 0, 0, {}, text.color};
-    for (char byte : text.text)
+    for (char byte : text.text) {
       word.characters += shown_character(static_cast<uint8_t>(byte), unicode);
+    }
     const int length = static_cast<int>(word.characters.size());
     word.row = cell_of_pixel((text.top + text.baseline) / 2, rows, screen_height);
     if (text.horizontal == CENTER_TEXT) {
