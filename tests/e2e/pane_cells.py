@@ -12,7 +12,8 @@ colour; a background is 40 to 47 or 100 to 107.
   --ink-blanks BG FIRST LAST no blank among columns FIRST to LAST has a background other than
                              those of BG (a list: 107,47): a blank in another colour is a cell
                              of ink drawn as a blank
-  --no-background BG FIRST LAST  no cell of rows FIRST to LAST has a background of BG (a list)
+  --no-background BG FIRST LAST FIRST_COLUMN LAST_COLUMN  no cell of rows FIRST to LAST, columns
+                             FIRST_COLUMN to LAST_COLUMN, has a background of BG (a list)
   --rows-showing BG FIRST LAST   prints, one a line, the rows among FIRST to LAST with a cell
                              whose background is none of BG (a list): what shows there
 """
@@ -96,17 +97,18 @@ def check_ink_blanks(grid, backgrounds, first, last):
     return None
 
 
-def backgrounds_of(grid, first, last):
+def backgrounds_of(grid, first, last, first_column=0, last_column=None):
     for r in range(first, min(last + 1, len(grid))):
-        for _, _, bg in grid[r]:
-            yield r, bg
+        for c, (_, _, bg) in enumerate(grid[r]):
+            if c >= first_column and (last_column is None or c <= last_column):
+                yield r, c, bg
 
 
-def check_no_background(grid, backgrounds, first, last):
+def check_no_background(grid, backgrounds, first, last, first_column, last_column):
     banned = {int(b) for b in backgrounds.split(",")}
-    for r, bg in backgrounds_of(grid, first, last):
+    for r, c, bg in backgrounds_of(grid, first, last, first_column, last_column):
         if bg in banned:
-            return f"background {bg} on row {r}"
+            return f"background {bg} on row {r}, column {c}"
     return None
 
 
@@ -127,11 +129,12 @@ def main(args):
             failures.append(check_ink_blanks(grid, args[at + 1], int(args[at + 2]), int(args[at + 3])))
             at += 4
         elif check == "--no-background":
-            failures.append(check_no_background(grid, args[at + 1], int(args[at + 2]), int(args[at + 3])))
-            at += 4
+            bounds = [int(v) for v in args[at + 2:at + 6]]
+            failures.append(check_no_background(grid, args[at + 1], *bounds))
+            at += 6
         elif check == "--rows-showing":
             allowed = {int(b) for b in args[at + 1].split(",")}
-            rows = {r for r, bg in backgrounds_of(grid, int(args[at + 2]), int(args[at + 3]))
+            rows = {r for r, _, bg in backgrounds_of(grid, int(args[at + 2]), int(args[at + 3]))
                     if bg not in allowed}
             for r in sorted(rows):
                 print(r)

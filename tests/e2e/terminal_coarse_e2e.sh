@@ -105,7 +105,9 @@ read_units no_utf8 LANG=C
 # The flashing square in plain cells, at heights where the readout has little room: the picture
 # takes the pane's every line, and the square (y 175 to 275) its rows from 175 x lines / 480.
 # Each of them shows the square's colour at one second or another (its pattern may leave a row
-# blank for a second), and none ever shows the readout's red.
+# blank for a second), and none ever shows the readout's red left of the square (pane columns 0
+# to 31, x below 240 at these sizes), where the readout's first digits stand; the square's own
+# colour may be a red.
 target=square
 tmux_start "$target" "$columns" 20 "bash --norc --noprofile"
 tmux_ send-keys -t "$target" "env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_CTYPE \
@@ -121,22 +123,40 @@ tmux_ send-keys -t "$target" n
 wait_for "$target: the closing line" pane_has "PRESS A KEY TO BEGIN"
 tmux_ send-keys -t "$target" Space
 wait_for "$target: the readout in red" red_shown
-# square_rows_seen FILE FIRST LAST: adds the square's rows that show now to FILE; whether all
-# of FIRST to LAST have shown, and the readout's red none of them.
+# square_rows_seen NAME FIRST LAST: of a picture that stood still since the last look (an update
+# may reach the terminal in more than one write), adds to NAME.rows the square's rows that show
+# and to NAME.red where the readout's red shows among them; whether all of FIRST to LAST have
+# shown.
 square_rows_seen() {
-  pane_cells --no-background 101,41 "$2" "$3" >/dev/null || return 2
-  pane_cells --rows-showing 107 "$2" "$3" >>"$1"
-  (($(sort -u "$1" | wc -l) == $3 - $2 + 1))
+  local now
+  now=$(tmux_colours)
+  if [[ $now != "$(cat "$1.last")" ]]; then
+    printf '%s\n' "$now" >"$1.last"
+    return 1
+  fi
+  python3 "$here/pane_cells.py" "$1.last" --no-background 101,41 "$2" "$3" 0 31 >>"$1.red" || true
+  python3 "$here/pane_cells.py" "$1.last" --rows-showing 107 "$2" "$3" >>"$1.rows"
+  (($(sort -u "$1.rows" | wc -l) == $3 - $2 + 1))
 }
+# The run number's row in a pane of that many lines, once the program has drawn for its size.
+number_on() { [[ $(tmux_screen | sed -n "$(($1 + 1))p") == *001* ]]; }
 for lines in 20 21 22 23; do
   tmux_ resize-window -t "$target" -x "$columns" -y "$lines"
-  first=$((175 * lines / 480)) last=$((275 * lines / 480))
-  : >"$work/square-$lines.rows"
-  if wait_until "$e2e_patience_s" square_rows_seen "$work/square-$lines.rows" "$first" "$last"; then
-    pass "80 x $lines: the square's rows $first to $last all show, none under the readout"
+  first=$((175 * lines / 480)) last=$((275 * lines / 480)) seen=$work/square-$lines
+  wait_for "80 x $lines: the screen drawn for it" number_on $((451 * lines / 480))
+  : >"$seen.rows"
+  : >"$seen.red"
+  : >"$seen.last"
+  if wait_until "$e2e_patience_s" square_rows_seen "$seen" "$first" "$last"; then
+    pass "80 x $lines: the square's rows $first to $last all show"
   else
-    fail "80 x $lines: of the square's rows $first to $last only $(sort -u "$work/square-$lines.rows" |
-      paste -sd ' ') showed; $(pane_cells --no-background 101,41 "$first" "$last")"
+    fail "80 x $lines: of the square's rows $first to $last only $(sort -u "$seen.rows" |
+      paste -sd ' ') showed"
+  fi
+  if [[ -s $seen.red ]]; then
+    fail "80 x $lines: the readout over the square: $(sort -u "$seen.red" | paste -sd ';')"
+  else
+    pass "80 x $lines: no red of the readout among the square's rows"
   fi
 done
 tmux_ send-keys -t "$target" Escape
