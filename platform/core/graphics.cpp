@@ -71,9 +71,15 @@ bool shows_as_background(uint8_t color) {
   return drawn.r == background.r && drawn.g == background.g && drawn.b == background.b;
 }
 
+// Where outtextxy puts a text's strokes: the pen's start and end, its capitals' top, its
+// baseline and its descenders' foot.
+struct text_place {
+  int left, right, top, baseline, bottom;
+};
+
 // Keeps the machine's list of texts on the screen as outtextxy changes it, and tells the run's
 // watch what was drawn.
-void note_text(int16_t x, int16_t y, const char* text) {
+void note_text(int16_t x, int16_t y, const char* text, const text_place& place) {
   machine& m = the_machine();
   const bool erases = shows_as_background(current.color);
   note_text_drawn(text, !erases);
@@ -83,11 +89,20 @@ void note_text(int16_t x, int16_t y, const char* text) {
   });
   if (erases) {
     if (at != m.texts.end() && at->text == text) m.texts.erase(at);
-  } else if (at != m.texts.end()) {
-    at->text = text;
-  } else {
-    m.texts.push_back({x, y, current.horizontal, current.vertical, text});
+    return;
   }
+  shown_text& shown =
+      at != m.texts.end()
+          ? *at
+          : m.texts.emplace_back(shown_text{x, y, current.horizontal, current.vertical, {}});
+  const auto pixel = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+  shown.text = text;
+  shown.color = current.color;
+  shown.left = pixel(place.left);
+  shown.right = pixel(place.right);
+  shown.top = pixel(place.top);
+  shown.baseline = pixel(place.baseline);
+  shown.bottom = pixel(place.bottom);
 }
 
 void require_graphics() {
@@ -327,8 +342,6 @@ int16_t textwidth(const char* text) {
 void outtextxy(int16_t x, int16_t y, const char* text) {
   require_graphics();
   if (text[0] == '\0') return;
-  note_text(x, y, text);
-  if (skips_pixels()) return;
   const stroke_font& font = stroke_font_for(current.font);
   const ratio r = text_ratio();
   const int width = text_width(font, text, r);
@@ -341,6 +354,10 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
   if (current.vertical == TOP_TEXT) baseline = y + height;
   if (current.vertical == CENTER_TEXT) baseline = y + height / 2;
 
+  note_text(x, y, text,
+            {pen_x, pen_x + width - 1, baseline - font.capital_height * r.m / r.d, baseline,
+             baseline + font.descender * r.m / r.d});
+  if (skips_pixels()) return;
   for (const char* c = text; *c != '\0'; ++c) {
     const stroke_glyph& glyph = stroke_glyph_for(font, *c);
     draw_glyph(font, glyph, pen_x, baseline, r);

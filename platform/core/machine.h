@@ -37,11 +37,16 @@ static_assert(sizeof(text_cell) == 2);
 
 enum class display_mode : uint8_t { text, graphics };
 
-// A text outtextxy drew on the graphics screen, with the point and justification it was drawn at.
+// A text outtextxy drew on the graphics screen, with the point and justification it was drawn at,
+// its colour and where its strokes stand: across its characters' advances, and down from the top
+// of its capitals past its baseline to the foot of its descenders.
 struct shown_text {
   int16_t x, y;
   int16_t horizontal, vertical;
   std::string text;  // the bytes drawn, in the PC's character set
+  uint8_t color = 0;
+  int16_t left = 0, right = -1;
+  int16_t top = 0, baseline = 0, bottom = -1;
 };
 
 // Bounding box of the framebuffer pixels changed since a presenter last took it; empty when

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -26,6 +27,10 @@ struct run_state {
   char run_number[run_text_size] = {};  // the run number last shown ("001"), empty before one
   bool operator==(const run_state&) const = default;
 };
+
+// Whether a text is a readout of the time, H:M:S, each a number that may have a minus sign before
+// it ("00:24:59", "00:-1:-5"): the countdown's readout among the texts on the screen.
+bool is_time_readout(std::string_view text);
 
 // What a notification of a run's end says: "Time is up", and "Run 001 has ended.".
 constexpr char time_up_summary[] = "Time is up";

@@ -1,6 +1,7 @@
 #include "run_watch.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "presenter.h"
 
@@ -23,21 +24,23 @@ struct watch {
 
 watch w;
 
-bool is_number(const char*& c) {
-  if (*c == '-') ++c;
-  if (*c < '0' || *c > '9') return false;
-  while (*c >= '0' && *c <= '9') ++c;
+// Moves past a number, a minus sign before it allowed, at the front of text.
+bool take_number(std::string_view& text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const size_t digits = text.find_first_not_of("0123456789");
+  const size_t length = digits == std::string_view::npos ? text.size() : digits;
+  text.remove_prefix(length);
+  return length > 0;
+}
+
+bool take_colon(std::string_view& text) {
+  if (!text.starts_with(':')) return false;
+  text.remove_prefix(1);
   return true;
 }
 
-bool is_readout(const char* text) {
-  const char* c = text;
-  return is_number(c) && *c++ == ':' && is_number(c) && *c++ == ':' && is_number(c) && *c == '\0';
-}
-
-bool is_run_number(const char* text) {
-  const char* c = text;
-  return is_number(c) && *c == '\0';
+bool is_run_number(std::string_view text) {
+  return take_number(text) && text.empty();
 }
 
 bool fits(const char* text) {
@@ -86,7 +89,7 @@ void note_text_drawn(const char* text, bool visible) {
     if (visible) reset_prompt_shown();
   } else if (!fits(text)) {
     return;
-  } else if (is_readout(text)) {
+  } else if (is_time_readout(text)) {
     if (visible) {
       readout_drawn(text);
     } else {
@@ -110,6 +113,11 @@ void report_run_state() {
 
 void reset_run_watch() {
   w = watch{};
+}
+
+bool is_time_readout(std::string_view text) {
+  return take_number(text) && take_colon(text) && take_number(text) && take_colon(text) &&
+         take_number(text) && text.empty();
 }
 
 std::string run_title(const run_state& run) {

@@ -31,8 +31,12 @@ picture_cell uniform(uint8_t color, bool bright_backgrounds) {
   return {blank, 0, color};
 }
 
-picture_cell half_block_cell(uint8_t upper, uint8_t lower, bool bright_backgrounds) {
-  if (upper == lower) return uniform(upper, bright_backgrounds);
+// A cell wholly in a colour other than the picture's background is drawn as the strokes around
+// it are, in a character of the style, never as a blank of that colour among them.
+picture_cell half_block_cell(uint8_t upper, uint8_t lower, uint8_t picture_background,
+                             bool bright_backgrounds) {
+  if (upper == lower && upper == picture_background) return uniform(upper, bright_backgrounds);
+  if (upper == lower) return {full_block, upper, picture_background};
   if (!bright_backgrounds && !bright(upper) && bright(lower)) {
     return {lower_half_block, lower, upper};
   }
@@ -60,7 +64,14 @@ picture_cell braille_cell(const scaled_picture& dots, int column, int row,
   };
   int background = counts[picture_background] > 0 ? picture_background : commonest_except(-1);
   int foreground = commonest_except(background);
-  if (foreground < 0) return uniform(static_cast<uint8_t>(background), bright_backgrounds);
+  if (foreground < 0 && background == picture_background) {
+    return uniform(picture_background, bright_backgrounds);
+  }
+  if (foreground < 0) {
+    // Wholly inked: the full cell of dots, as the strokes around it.
+    foreground = background;
+    background = picture_background;
+  }
 
   unsigned bits = 0;
   for (int y = 0; y < size.down; ++y) {
@@ -77,6 +88,10 @@ picture_cell braille_cell(const scaled_picture& dots, int column, int row,
 }
 
 }  // namespace
+
+picture_cell uniform_cell(uint8_t color, bool bright_backgrounds) {
+  return uniform(color, bright_backgrounds);
+}
 
 dots_per_cell dots_of(cell_style style) {
   switch (style) {
@@ -112,7 +127,7 @@ picture_cell cell_of(cell_style style, const scaled_picture& dots, int column, i
       return braille_cell(dots, column, row, picture_background, bright_backgrounds);
     case cell_style::half_blocks:
       return half_block_cell(dots.at(column, 2 * row), dots.at(column, 2 * row + 1),
-                             bright_backgrounds);
+                             picture_background, bright_backgrounds);
     case cell_style::plain:
       break;
   }

@@ -41,10 +41,15 @@ struct picture_cell {
   bool operator==(const picture_cell&) const = default;
 };
 
-// The cell at (column, row) of a picture shrunk to dots_of(style) dots a cell. A cell of one
-// colour is a blank in it; otherwise a braille cell takes the picture's background colour (or,
-// when absent, the commonest) as its background and shows every other dot in the commonest of
-// the other colours.
+// A cell all of one colour, as the cell of a picture shows it.
+picture_cell uniform_cell(uint8_t color, bool bright_backgrounds);
+
+// The cell at (column, row) of a picture shrunk to dots_of(style) dots a cell. A cell all in the
+// picture's background colour is a blank in it; one wholly in another colour is the style's full
+// cell (all eight braille dots, the full block) in that colour on the picture's background, as
+// the strokes around it are drawn; otherwise a braille cell takes the picture's background
+// colour (or, when absent, the commonest) as its background and shows every other dot in the
+// commonest of the other colours.
 picture_cell cell_of(cell_style style, const scaled_picture& dots, int column, int row,
                      uint8_t picture_background, bool bright_backgrounds);
 

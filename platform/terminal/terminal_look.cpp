@@ -36,10 +36,14 @@ terminal_look character_look(char32_t character, uint8_t foreground, uint8_t bac
   return {character, terminal_color(foreground), terminal_color(background), bold, blink};
 }
 
+char32_t shown_character(uint8_t byte, bool unicode) {
+  const char32_t shape = cp437_to_unicode(byte);
+  return unicode || shape <= last_ascii ? shape : no_such_character;
+}
+
 terminal_look text_cell_look(const text_cell& cell, bool unicode, int colors) {
-  const char32_t shape = cp437_to_unicode(cell.character);
   return character_look(
-      unicode || shape <= last_ascii ? shape : no_such_character,
+      shown_character(cell.character, unicode),
       static_cast<uint8_t>(cell.attribute & foreground_mask),
       static_cast<uint8_t>((cell.attribute >> background_shift) & background_mask),
       (cell.attribute & blink_bit) != 0, colors);

@@ -30,8 +30,12 @@ uint8_t terminal_color(uint8_t pc_color);
 terminal_look character_look(char32_t character, uint8_t foreground, uint8_t background, bool blink,
                              int colors);
 
-// A cell of the text screen: its byte as the PC shows it, or '?' beyond ASCII on a terminal
-// without Unicode; its attribute's colours and blink.
+// A byte of the PC's character set as the terminal shows it: the PC's character, or '?' beyond
+// ASCII on a terminal without Unicode.
+char32_t shown_character(uint8_t byte, bool unicode);
+
+// A cell of the text screen: its byte as shown_character gives it; its attribute's colours and
+// blink.
 terminal_look text_cell_look(const text_cell& cell, bool unicode, int colors);
 
 terminal_look picture_cell_look(const picture_cell& cell, int colors);

@@ -227,7 +227,7 @@ void present() {
   } else if (t.graphics != graphics_mode::cells) {
     draw_graphics_images(m, whole);
   } else {
-    draw_cells(m, t.style, whole);
+    draw_cells(m, t.style, t.unicode, whole);
   }
   refresh();
   t.repaint_all = false;

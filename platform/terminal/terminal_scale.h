@@ -44,6 +44,7 @@ void downscale(const source_picture& source, scaled_picture& target, int width, 
 // Target pixels from (x0, y0) to (x1, y1), corners included; empty when x0 > x1.
 struct target_box {
   int x0, y0, x1, y1;
+  bool operator==(const target_box&) const = default;
 };
 
 // Recomputes only the target pixels that a change of the source pixels from (x0, y0) to

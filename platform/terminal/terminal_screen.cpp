@@ -5,12 +5,15 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "terminal_look.h"
 #include "terminal_readout.h"
 #include "terminal_scale.h"
+#include "terminal_words.h"
 
 namespace pc {
 
@@ -25,7 +28,9 @@ struct screen_state {
   std::vector<terminal_look> shown;  // what each cell was last given
   int cursor_state = -1;
   scaled_picture scaled;
-  large_readout readout;  // painted over `scaled`
+  large_readout readout;            // painted over `scaled`
+  std::vector<picture_word> words;  // written over the picture
+  std::vector<size_t> worded;       // the picture's cells they stand on or clear
 };
 
 screen_state s;
@@ -109,7 +114,7 @@ void draw_text(const machine& m, const text_view& view, int cursor_row, bool uni
   move(view.top + cursor_row - view.first_row, view.left + column);
 }
 
-void draw_cells(const machine& m, cell_style style, bool whole) {
+void draw_cells(const machine& m, cell_style style, bool unicode, bool whole) {
   show_cursor(false);
   const dots_per_cell dots = dots_of(style);
   const cell_area area = picture_area(s.columns, s.lines, dots.across, dots.down);
@@ -117,7 +122,8 @@ void draw_cells(const machine& m, cell_style style, bool whole) {
   const source_picture source{&m.framebuffer[0][0], screen_width, screen_height,
                               m.background_color};
   const dirty_box changed = take_dirty_box();
-  // The cells whose dots were shrunk again; only those can look different.
+  std::vector<picture_word> words = lay_out_words(m, area.columns, area.rows, unicode);
+  // The cells whose dots were shrunk again; only those and the words' can look different.
   target_box redone = {0, 0, dots_across - 1, dots_down - 1};
   const auto grow = [](target_box& box, const target_box& more) {
     if (more.x0 > more.x1 || more.y0 > more.y1) return;
@@ -131,8 +137,12 @@ void draw_cells(const machine& m, cell_style style, bool whole) {
   if (whole || s.scaled.width != dots_across || s.scaled.height != dots_down) {
     downscale(source, s.scaled, dots_across, dots_down);
     s.readout = {};
+    s.words.clear();
+    s.worded.clear();
   } else if (!changed.empty()) {
     redone = downscale_changed(source, s.scaled, changed.x0, changed.y0, changed.x1, changed.y1);
+  } else if (words != s.words) {
+    redone = {0, 0, -1, -1};
   } else {
     return;
   }
@@ -141,18 +151,62 @@ void draw_cells(const machine& m, cell_style style, bool whole) {
     if (!under.empty()) {
       grow(redone, downscale_changed(source, s.scaled, under.x0, under.y0, under.x1, under.y1));
     }
-    s.readout = paint_large_readout(m, s.scaled);
+    s.readout = paint_large_readout(m, s.scaled, dots, words);
     grow(redone, s.readout.dots);
   }
-  if (redone.x0 > redone.x1 || redone.y0 > redone.y1) return;
+
+  // What the words put over the picture: each cell they stand on or clear, by its place.
   const bool bright_backgrounds = s.colors == bright_color_count;
-  for (int row = redone.y0 / dots.down; row <= redone.y1 / dots.down; ++row) {
-    for (int column = redone.x0 / dots.across; column <= redone.x1 / dots.across; ++column) {
-      const picture_cell cell =
-          cell_of(style, s.scaled, column, row, m.background_color, bright_backgrounds);
-      put_cell(area.top + row, area.left + column, picture_cell_look(cell, s.colors));
+  const uint8_t background = palette_index(0, m.background_color);
+  const size_t cell_count = static_cast<size_t>(area.columns) * area.rows;
+  std::vector<std::optional<terminal_look>> over(cell_count);
+  std::vector<size_t> worded;
+  const auto cover = [&](int row, int column, const terminal_look& look) {
+    if (row < 0 || column < 0 || row >= area.rows || column >= area.columns) return;
+    const size_t at = static_cast<size_t>(row) * area.columns + column;
+    if (!over[at]) worded.push_back(at);
+    over[at] = look;
+  };
+  const terminal_look cleared =
+      picture_cell_look(uniform_cell(background, bright_backgrounds), s.colors);
+  for (const picture_word& word : words) {
+    for (int row = word.cleared.y0; row <= word.cleared.y1; ++row) {
+      for (int column = word.cleared.x0; column <= word.cleared.x1; ++column) {
+        cover(row, column, cleared);
+      }
     }
   }
+  for (const picture_word& word : words) {
+    const uint8_t ink = palette_index(word.color, m.background_color);
+    for (size_t i = 0; i < word.characters.size(); ++i) {
+      cover(word.row, word.column + static_cast<int>(i),
+            character_look(word.characters[i], ink, background, false, s.colors));
+    }
+  }
+
+  const auto put = [&](int row, int column) {
+    const size_t at = static_cast<size_t>(row) * area.columns + column;
+    put_cell(area.top + row, area.left + column,
+             over[at] ? *over[at]
+                      : picture_cell_look(cell_of(style, s.scaled, column, row, m.background_color,
+                                                  bright_backgrounds),
+                                          s.colors));
+  };
+  if (redone.x0 <= redone.x1 && redone.y0 <= redone.y1) {
+    for (int row = redone.y0 / dots.down; row <= redone.y1 / dots.down; ++row) {
+      for (int column = redone.x0 / dots.across; column <= redone.x1 / dots.across; ++column) {
+        put(row, column);
+      }
+    }
+  }
+  // The cells words stood on before, and stand on now.
+  for (const std::vector<size_t>* cells : {&s.worded, &worded}) {
+    for (const size_t at : *cells) {
+      put(static_cast<int>(at / area.columns), static_cast<int>(at % area.columns));
+    }
+  }
+  s.words = std::move(words);
+  s.worded = std::move(worded);
 }
 
 void forget_cursor() {

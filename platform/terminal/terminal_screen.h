@@ -19,9 +19,10 @@ void clear_screen(int columns, int lines, bool unknown);
 
 void draw_message();
 void draw_text(const machine& m, const text_view& view, int cursor_row, bool unicode);
-// The graphics screen in cells of `style`; `whole` when none of the last picture's cells can
-// be kept, otherwise only what changed since is shrunk again.
-void draw_cells(const machine& m, cell_style style, bool whole);
+// The graphics screen in cells of `style`, its texts written over it as the terminal's
+// characters (terminal_words.h; `unicode` as for the text screen); `whole` when none of the last
+// picture's cells can be kept, otherwise only what changed since is shrunk again.
+void draw_cells(const machine& m, cell_style style, bool unicode, bool whole);
 
 // The cursor's state is unknown again, as after the terminal was given back.
 void forget_cursor();

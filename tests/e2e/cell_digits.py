@@ -4,14 +4,17 @@
 Each argument is a file of captured cells (rows of characters, as tmux capture-pane gives them).
 Every cell is drawn as the shape its character stands for, on a grid of 2 x 4 parts, read from
 the character's Unicode name ("BRAILLE PATTERN DOTS-1245": dots 1-2-3 down the left, 4-5-6 down
-the right, 7 and 8 below; the half and full blocks by their names). Prints the smallest share of
+the right, 7 and 8 below; the half and full blocks by their names). Letters, digits and signs are
+the screen's words written over the picture, and none of its ink. Prints the smallest share of
 the ink either of two pictures shows that only one of them shows, and fails when the pictures
 are not all different by at least the share given with --least (default 0.15).
 
 With --red the captures hold the colours too (capture-pane -e): the ink is then what shows in
 red, dark or light, as a character's shape in its foreground or the rest of the cell in its
 background; and --rightmost N keeps only the N columns of cells that end at the rightmost red
-of all the pictures (the units digit of a readout drawn in red).
+of all the pictures (the units digit of a readout drawn in red). With --same-left it only checks
+that the leftmost ink stands in the same column of parts in every picture (a readout that does
+not move as its digits change).
 """
 import re
 import argparse
@@ -33,6 +36,8 @@ def parts_of(character):
         return set()
     if name in BLOCK_ROWS:
         return {(x, y) for y in BLOCK_ROWS[name] for x in (0, 1)}
+    if unicodedata.category(character)[0] in "LNPS":
+        return set()  # a word's character, written over the picture: none of its ink
     sys.exit(f"no shape known for {character!r} ({name or 'unnamed'})")
 
 
@@ -89,9 +94,14 @@ def main():
     parser.add_argument("--least", type=float, default=0.15)
     parser.add_argument("--red", action="store_true")
     parser.add_argument("--rightmost", type=int, default=0)
+    parser.add_argument("--same-left", action="store_true")
     parser.add_argument("captures", nargs="+")
     args = parser.parse_args()
     pictures = [(red_ink_of if args.red else ink_of)(p) for p in args.captures]
+    if args.same_left:
+        lefts = [min((x for x, _ in ink), default=None) for ink in pictures]
+        print(f"{len(pictures)} pictures, the ink's left edge at {sorted(set(lefts), key=str)}")
+        return 0 if len(set(lefts)) == 1 and lefts[0] is not None else 1
     if args.rightmost > 0:
         right = max(x for ink in pictures for x, _ in ink) // 2
         pictures = [{(x, y) for x, y in ink if x // 2 > right - args.rightmost} for ink in pictures]

@@ -280,6 +280,37 @@ pane_has() { grep -qF -- "$1" <<<"$(tmux_screen)"; }
 pane_shows_sgr() { grep -Eq $'\e\\[('"$1"')m' <<<"$(tmux_colours)"; }
 pane_shows_braille() { LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' <<<"$(tmux_screen)"; }
 
+# The pane's cells checked by tests/e2e/pane_cells.py, with their colours.
+# picture_in LEFT TOP COLUMNS ROWS: where the program's 640 x 480 screen stands in the pane, in
+# cells, for word_check. word_check TEXT FG X Y centred|left: appends to pane_checks the check
+# that TEXT stands in foreground FG where the program draws it, its strokes' middle (centred) or
+# start (left) at X and its capitals' middle at Y, to within a cell. pane_cells CHECK...: whether
+# the pane holds to them, printing each that fails. expect_pane WHAT CHECK...: passes once the
+# pane holds to them, within the patience, or fails with the reasons.
+e2e_lib_dir=$(dirname "${BASH_SOURCE[0]}")
+e2e_picture=(0 0 0 0) pane_checks=()
+picture_in() { e2e_picture=("$@"); }
+word_check() {
+  local column=$((e2e_picture[0] + $3 * e2e_picture[2] / 640))
+  [[ $5 == left ]] || column=$((column - ${#1} / 2))
+  pane_checks+=(--word "$1" "$2" "$((e2e_picture[1] + $4 * e2e_picture[3] / 480))" "$column")
+}
+pane_cells() {
+  local capture=${work:?the work folder}/pane-cells.txt
+  tmux_colours >"$capture"
+  python3 "$e2e_lib_dir/pane_cells.py" "$capture" "$@"
+}
+e2e_pane_holds() { pane_cells "$@" >/dev/null; }
+expect_pane() {
+  local what=$1
+  shift
+  if wait_until "$e2e_patience_s" e2e_pane_holds "$@"; then
+    pass "$what"
+  else
+    fail "$what: $(pane_cells "$@" | paste -sd ';')"
+  fi
+}
+
 # cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 

@@ -2,11 +2,13 @@
 # The whole use in a pane of 80 x 23, what tmux leaves under its status line in a terminal of
 # 80 x 24, the size most terminals open at: the real program in a private tmux server with no
 # display, driven by send-keys and read back with capture-pane. The title in
-# braille cells; the prompt with the time warning, every line where the console puts it, the
-# closing line on row 21, and all of it still in a pane of 80 x 20; a one-minute run whose units
-# digit, read from ten seconds of the terminal's cells, shows ten pictures that differ in at
-# least 15 % of their ink; ESC, exit code 2. A pane one line shorter than 80 x 20 shows the size
-# needed.
+# braille cells, its words in the terminal's characters; the prompt with the time warning, every
+# line where the console puts it, the closing line on row 21, and all of it still in a pane of
+# 80 x 20; a one-minute run whose units digit, read from ten seconds of the terminal's cells,
+# shows ten pictures that differ in at least 15 % of their ink; the countdown's words while
+# counting, stopped and in the second run, in 80 x 23 and 80 x 24, and no blank of an ink's
+# colour among the strokes; ESC, exit code 2. A pane one line shorter than 80 x 20 shows the
+# size needed.
 # Usage: terminal_80x24_e2e.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
@@ -41,6 +43,18 @@ title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
 wait_for "the title screen in braille on light cyan" title_shown
 tmux_screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
+
+# The screens' words in the terminal's characters, where and in the colour the program draws
+# them, over a picture of 64 x 23 cells from column 8; SGR colours: 91 light red, 34 blue, 31
+# red, 95 light magenta, 92 light green, 94 light blue, 36 cyan, 32 green. A blank among the
+# strokes has the picture's background (106 light cyan, 107 white), never an ink's colour.
+picture_in 8 0 64 "$lines"
+pane_checks=()
+word_check "Vestrel Quadrin" 91 320 60 centred
+word_check by 34 320 322 centred
+word_check 'T\Quelby' 34 316 357 centred
+word_check "PRESS A KEY" 31 316 456 centred
+expect_pane "the title screen's words" "${pane_checks[@]}" --ink-blanks 106 8 71
 tmux_ send-keys -t vq x
 
 # The prompt, rows and columns 0-based; the text screen's first 23 rows fill the pane.
@@ -83,6 +97,16 @@ readout_in_red() {
     grep -q $'\e\\[91m'
 }
 wait_for "the readout in light red" readout_in_red
+# countdown_words RUN PROMPT FG: the countdown screen's words with that run number and prompt.
+countdown_words() {
+  pane_checks=()
+  word_check "Vestrel Quadrin" 95 320 24 centred
+  word_check "Press ESC to exit" 92 320 72 centred
+  word_check "$2" "$3" 190 111 left
+  word_check "$1" 32 316 451 centred
+}
+countdown_words 001 "Press a key to stop timer" 94
+expect_pane "the countdown's words while counting" "${pane_checks[@]}" --ink-blanks 107 8 71
 
 # Ten seconds of the units digit, each picture taken once it has stood still for a moment (an
 # update may reach the terminal in more than one write).
@@ -112,6 +136,22 @@ elif ! python3 "$here/cell_digits.py" "${pictures[@]}"; then
 else
   pass "ten pictures of the units digit, told apart"
 fi
+
+# A key stops the run, another starts the second; each prompt and run number stands only while
+# it is drawn. Then the same in 80 x 24.
+tmux_ send-keys -t vq s
+countdown_words 001 "Press a key to reset timer" 36
+expect_pane "the countdown's words once stopped" "${pane_checks[@]}" --gone "stop timer"
+tmux_ send-keys -t vq r
+countdown_words 002 "Press a key to stop timer" 94
+expect_pane "the words of the second run" "${pane_checks[@]}" --gone "reset timer" --gone 001 \
+  --ink-blanks 107 8 71
+tmux_ resize-window -t vq -x "$columns" -y 24
+picture_in 8 0 64 24
+countdown_words 002 "Press a key to stop timer" 94
+expect_pane "the countdown's words in 80 x 24" "${pane_checks[@]}" --ink-blanks 107 8 71
+wait_for "the readout in light red in 80 x 24" readout_in_red
+tmux_ resize-window -t vq -x "$columns" -y "$lines"
 
 # One line short of 80 x 20, the pane shows the size needed, and the screen again once it has it.
 tmux_ resize-window -t vq -x "$columns" -y 19

@@ -100,7 +100,9 @@ TEST(TerminalCells, BrailleShowsEachDotsColour) {
        white,
        true},
       {"a stroke over a fill", {"14", "41", "44", "44"}, light_cyan, true},
-      {"one colour all over", {"BB", "BB", "BB", "BB"}, light_cyan, true},
+      {"the background all over", {"BB", "BB", "BB", "BB"}, light_cyan, true},
+      {"wholly inked", {"CC", "CC", "CC", "CC"}, white, true},
+      {"wholly inked in a fill's colour", {"11", "11", "11", "11"}, light_cyan, true},
       {"a bright background without bright backgrounds", {"F4", "F4", "FF", "FF"}, white, false},
       {"a bright colour alone without bright backgrounds", {"FF", "FF", "FF", "FF"}, white, false},
       {"dark colours without bright backgrounds", {"14", "14", "41", "41"}, white, false},
@@ -117,6 +119,10 @@ TEST(TerminalCells, BrailleShowsEachDotsColour) {
   const pc::picture_cell stroke = pc::cell_of(
       pc::cell_style::braille, dots_from_rows({"FC", "FC", "CF", "FF"}), 0, 0, white, true);
   EXPECT_EQ(stroke.background, white) << "the screen's background stays behind the dots";
+  // A wholly inked cell among dotted strokes is dots too, never a blank in the ink's colour.
+  EXPECT_EQ(pc::cell_of(pc::cell_style::braille, dots_from_rows({"CC", "CC", "CC", "CC"}), 0, 0,
+                        white, true),
+            (pc::picture_cell{U'\u28FF', light_red, white}));
 }
 
 TEST(TerminalCells, HalfBlocksAndPlainCells) {
@@ -128,7 +134,8 @@ TEST(TerminalCells, HalfBlocksAndPlainCells) {
   };
   const block_case cases[] = {
       {pc::cell_style::half_blocks, {"C", "F"}, true, {U'\u2580', light_red, white}},
-      {pc::cell_style::half_blocks, {"1", "1"}, true, {U' ', black, blue}},
+      {pc::cell_style::half_blocks, {"1", "1"}, true, {U'\u2588', blue, white}},
+      {pc::cell_style::half_blocks, {"F", "F"}, true, {U' ', black, white}},
       {pc::cell_style::half_blocks, {"4", "F"}, false, {U'\u2584', white, red}},
       {pc::cell_style::half_blocks, {"F", "F"}, false, {U'\u2588', white, black}},
       {pc::cell_style::plain, {"7"}, true, {U' ', black, light_grey}},
@@ -234,60 +241,110 @@ TEST_F(CountdownScreen, TheUnitsDigitsDifferInCells) {
 }
 
 // Where cells are coarse (the Linux console's half blocks, plain cells without UTF-8) the
-// readout is drawn large: at 80 x 25 the units digit's ten pictures, the rightmost five columns
-// of the readout's ink, differ in at least 15 % of their ink, in the readout's light red.
+// readout is drawn large: at 80 x 25, and at 80 x 20 where plain cells leave room for a shorter
+// font only, the units digit's ten pictures, the rightmost five columns of the readout's ink,
+// differ in at least 15 % of their ink, in the readout's light red; and the readout's left edge
+// stays where it is whatever its digits.
 TEST_F(CountdownScreen, TheUnitsDigitsDifferWhenDrawnLargeOnCoarseCells) {
-  constexpr int terminal_columns = 80, terminal_lines = 25, digit_columns = 5;
+  constexpr int terminal_columns = 80, digit_columns = 5;
   constexpr double least_difference = 0.15;
-  for (const pc::cell_style style : {pc::cell_style::half_blocks, pc::cell_style::plain}) {
-    ASSERT_TRUE(pc::enlarges_readout(style));
-    const pc::dots_per_cell dots = pc::dots_of(style);
-    const pc::cell_area area =
-        pc::picture_area(terminal_columns, terminal_lines, dots.across, dots.down);
-    // ink[d]: the dots in light red with the units digit d on the screen.
-    state = settings(1);
-    std::vector<std::vector<std::pair<int, int>>> ink(10);
-    int rightmost = -1;
-    for (int second = 59; second >= 50; --second) {
-      run((60 - second) * 1000 + 500);
-      const pc::machine& m = pc::the_machine();
-      pc::scaled_picture scaled;
-      pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
-                    scaled, area.columns * dots.across, area.rows * dots.down);
-      const pc::large_readout painted = pc::paint_large_readout(m, scaled);
-      ASSERT_LE(painted.dots.x0, painted.dots.x1);
-      for (int row = 0; row < area.rows; ++row) {
-        for (int column = 0; column < area.columns; ++column) {
-          const cell_colors c =
-              colors_of(pc::cell_of(style, scaled, column, row, m.background_color, true));
-          for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 2; ++x) {
-              if (c[y][x] != light_red) continue;
-              ink[second % 10].push_back({column * 2 + x, row * 4 + y});
-              rightmost = std::max(rightmost, column * 2 + x);
+  for (const int terminal_lines : {25, 20}) {
+    for (const pc::cell_style style : {pc::cell_style::half_blocks, pc::cell_style::plain}) {
+      const std::string what = std::to_string(terminal_lines) + " lines, style " +
+                               std::to_string(static_cast<int>(style));
+      ASSERT_TRUE(pc::enlarges_readout(style));
+      const pc::dots_per_cell dots = pc::dots_of(style);
+      const pc::cell_area area =
+          pc::picture_area(terminal_columns, terminal_lines, dots.across, dots.down);
+      // ink[d]: the dots in light red with the units digit d on the screen.
+      state = settings(1);
+      std::vector<std::vector<std::pair<int, int>>> ink(10);
+      int rightmost = -1;
+      std::vector<int> left_edges;
+      for (int second = 59; second >= 50; --second) {
+        run((60 - second) * 1000 + 500);
+        const pc::machine& m = pc::the_machine();
+        pc::scaled_picture scaled;
+        pc::downscale(
+            {&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color}, scaled,
+            area.columns * dots.across, area.rows * dots.down);
+        const pc::large_readout painted = pc::paint_large_readout(
+            m, scaled, dots, pc::lay_out_words(m, area.columns, area.rows, true));
+        ASSERT_LE(painted.dots.x0, painted.dots.x1) << what;
+        int left_edge = area.columns * 2;
+        for (int row = 0; row < area.rows; ++row) {
+          for (int column = 0; column < area.columns; ++column) {
+            const cell_colors c =
+                colors_of(pc::cell_of(style, scaled, column, row, m.background_color, true));
+            for (int y = 0; y < 4; ++y) {
+              for (int x = 0; x < 2; ++x) {
+                if (c[y][x] != light_red) continue;
+                ink[second % 10].push_back({column * 2 + x, row * 4 + y});
+                rightmost = std::max(rightmost, column * 2 + x);
+                left_edge = std::min(left_edge, column * 2 + x);
+              }
             }
           }
         }
+        left_edges.push_back(left_edge);
+      }
+      EXPECT_EQ(std::count(left_edges.begin(), left_edges.end(), left_edges[0]),
+                static_cast<std::ptrdiff_t>(left_edges.size()))
+          << what << ": the left edge moved";
+      const int units_left = rightmost - digit_columns * 2 + 1;
+      for (auto& picture : ink) {
+        std::erase_if(picture,
+                      [&](const std::pair<int, int>& part) { return part.first < units_left; });
+        std::sort(picture.begin(), picture.end());
+      }
+      for (int a = 0; a < 10; ++a) {
+        for (int b = a + 1; b < 10; ++b) {
+          std::vector<std::pair<int, int>> either, one;
+          std::set_union(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
+                         std::back_inserter(either));
+          std::set_symmetric_difference(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
+                                        std::back_inserter(one));
+          ASSERT_FALSE(either.empty());
+          EXPECT_GE(static_cast<double>(one.size()) / static_cast<double>(either.size()),
+                    least_difference)
+              << what << ": digits " << a << " and " << b;
+        }
       }
     }
-    const int units_left = rightmost - digit_columns * 2 + 1;
-    for (auto& picture : ink) {
-      std::erase_if(picture,
-                    [&](const std::pair<int, int>& part) { return part.first < units_left; });
-      std::sort(picture.begin(), picture.end());
-    }
-    for (int a = 0; a < 10; ++a) {
-      for (int b = a + 1; b < 10; ++b) {
-        std::vector<std::pair<int, int>> either, one;
-        std::set_union(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
-                       std::back_inserter(either));
-        std::set_symmetric_difference(ink[a].begin(), ink[a].end(), ink[b].begin(), ink[b].end(),
-                                      std::back_inserter(one));
-        ASSERT_FALSE(either.empty());
-        EXPECT_GE(static_cast<double>(one.size()) / static_cast<double>(either.size()),
-                  least_difference)
-            << static_cast<int>(style) << ": digits " << a << " and " << b;
-      }
+  }
+}
+
+// The large readout keeps off the flashing square above it and the run number's word below it
+// at every size from 80 x 20 up.
+TEST_F(CountdownScreen, TheLargeReadoutCoversNeitherTheSquareNorTheRunNumber) {
+  struct size_case {
+    int columns, lines;
+  };
+  const size_case sizes[] = {{80, 20}, {80, 21}, {80, 22},  {80, 23},
+                             {80, 24}, {80, 25}, {132, 43}, {200, 60}};
+  state = settings(1, true);
+  for (const pc::cell_style style : {pc::cell_style::half_blocks, pc::cell_style::plain}) {
+    const pc::dots_per_cell dots = pc::dots_of(style);
+    for (const size_case& size : sizes) {
+      const pc::cell_area area = pc::picture_area(size.columns, size.lines, dots.across, dots.down);
+      const int dots_down = area.rows * dots.down;
+      const std::string what = std::to_string(size.columns) + " x " + std::to_string(size.lines) +
+                               ", style " + std::to_string(static_cast<int>(style));
+      run(2'500);
+      const pc::machine& m = pc::the_machine();
+      pc::scaled_picture scaled;
+      pc::downscale({&m.framebuffer[0][0], pc::screen_width, pc::screen_height, m.background_color},
+                    scaled, area.columns * dots.across, dots_down);
+      const std::vector<pc::picture_word> words =
+          pc::lay_out_words(m, area.columns, area.rows, true);
+      const pc::large_readout painted = pc::paint_large_readout(m, scaled, dots, words);
+      ASSERT_LE(painted.dots.y0, painted.dots.y1) << what;
+      EXPECT_GT(painted.dots.y0, square.y1 * dots_down / pc::screen_height) << what;
+      const auto number = std::find_if(words.begin(), words.end(), [](const pc::picture_word& w) {
+        return w.characters == U"001";
+      });
+      ASSERT_NE(number, words.end()) << what;
+      EXPECT_LT(painted.dots.y1, number->cleared.y0 * dots.down) << what;
     }
   }
 }
