@@ -335,17 +335,15 @@ wait_report wait_events(int64_t steady_deadline_ms) {
   wait_report report;
   if (!t.open) return report;
   for (;;) {
-    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, errors_fd, watched_count };
+    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
     pollfd fds[watched_count] = {{STDIN_FILENO, POLLIN, 0},
                                  {t.own_signals_fd, POLLIN, 0},
                                  {termination_wake_fd(), POLLIN, 0},
-                                 {t.clock_watch_fd, POLLIN, 0},
-                                 {held_errors_fd(), POLLIN, 0}};
+                                 {t.clock_watch_fd, POLLIN, 0}};
     timespec limit{};
     const timespec* sleep = sleep_limit(steady_deadline_ms, limit);
     if (termination_signal() == 0 && poll_open_descriptors(fds, sleep) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
-      if (fds[errors_fd].revents & POLLIN) take_held_errors();
       if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
         report.clock_set = true;
       }
@@ -390,7 +388,8 @@ bool takes_output_soon() {
 }
 
 // A terminal that does not read is not waited for: it gets the restore that does not block, and
-// what ncurses would still write goes nowhere; the errors held back meanwhile stay unwritten.
+// what ncurses would still write goes nowhere; the errors held back meanwhile are offered it
+// without waiting.
 void give_back_terminal() {
   if (!t.open) return;
   t.open = false;
@@ -409,7 +408,7 @@ void give_back_terminal() {
   }
   endwin();
   restore_signal_handlers();
-  if (reading) release_standard_error();
+  release_standard_error();
 }
 
 [[noreturn]] void finish(int code) {
@@ -446,8 +445,14 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
 
   // ncurses reads the terminal's description from a file: without a descriptor for it, it
-  // would look as if the type were unknown.
-  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // would look as if the type were unknown. The termination pipe gives its two up for it, as the
+  // program does without the pipe where it could not be made.
+  const auto probe_descriptor = [] { return open("/dev/null", O_RDONLY | O_CLOEXEC); };
+  int probe = probe_descriptor();
+  if (probe < 0 && errno == EMFILE && termination_wake_fd() >= 0) {
+    give_up_termination_wake();
+    probe = probe_descriptor();
+  }
   if (probe < 0 && (errno == EMFILE || errno == ENFILE)) {
     refusal = terminal_refusal::no_descriptors;
     return nullptr;
