@@ -439,14 +439,10 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   const char* name = std::getenv("TERM");
   if (name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0) return nullptr;
   if (tcgetattr(STDIN_FILENO, &t.found_modes) != 0) return nullptr;
-  std::setlocale(LC_CTYPE, "");
-  t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const char* asked = std::getenv(cells_variable);
-  t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
-
-  // ncurses reads the terminal's description from a file: without a descriptor for it, it
-  // would look as if the type were unknown. The termination pipe gives its two up for it, as the
-  // program does without the pipe where it could not be made.
+  // The locale's tables and the terminal's description are read from files: without a
+  // descriptor for them, the locale would fall back to ASCII and the terminal's type look
+  // unknown. The termination pipe gives its two up for them, as the program does without the
+  // pipe where it could not be made.
   const auto probe_descriptor = [] { return open("/dev/null", O_RDONLY | O_CLOEXEC); };
   int probe = probe_descriptor();
   if (probe < 0 && errno == EMFILE && termination_wake_fd() >= 0) {
@@ -458,6 +454,11 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
     return nullptr;
   }
   if (probe >= 0) close(probe);
+  std::setlocale(LC_CTYPE, "");
+  t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* asked = std::getenv(cells_variable);
+  t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
+
   t.screen = newterm(nullptr, stdout, stdin);
   if (t.screen == nullptr) {
     refusal = terminal_refusal::unknown_type;
