@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -78,8 +79,7 @@ void* drain(void*) {
   }
 }
 
-// Takes the kept bytes from the drain; a drain that does not let go in time (it is the thread
-// the fatal signal interrupted) is not waited for.
+// Takes the kept bytes from the drain; a drain that does not let go in time is not waited for.
 void stop_drain() {
   stopping.store(true);
   timespec step = {0, drain_finish_step_ns};
@@ -154,8 +154,14 @@ bool hold_standard_error() {
     kept_length.store(0);
     dropped.store(0);
     stopping.store(false);
+    // The drain takes no signals: a handler that releases the held bytes then never runs in
+    // the middle of the drain's own read.
+    sigset_t all, found;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &found);
     pthread_t thread;
     started = pthread_create(&thread, &attributes, drain, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &found, nullptr);
   }
   if (attributes_made) pthread_attr_destroy(&attributes);
   if (!started || dup2(ends[1], STDERR_FILENO) < 0) {
