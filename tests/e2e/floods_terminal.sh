@@ -61,10 +61,10 @@ reach_counting() {
 }
 
 # A thousand keys typed ahead while a run counts: at most fifteen wait, each a stop or a reset
-# with its click, so the key that ends the program is answered within seconds (2.5 s here at -O0
-# with the sanitizers; the bound leaves room for a busy machine, and keys queued without end took
-# 150 s). ESC is refused, as any key, while the buffer is full, and so is typed again until it is
-# taken; Ctrl-C has a place of its own beyond the full buffer.
+# with its click of 100 ms, so the key that ends the program is answered within 3.5 s (2.5 s
+# here at -O0 with the sanitizers, on 2 cores kept busy too; keys queued without end took 150 s).
+# ESC is refused, as any key, while the buffer is full, and so is typed again until it is taken;
+# Ctrl-C has a place of its own beyond the full buffer.
 thousand_keys=$(printf 'x%.0s' {1..1000})
 for ending in ESC Ctrl-C; do
   reach_counting || continue
@@ -87,7 +87,7 @@ for ending in ESC Ctrl-C; do
   if ! ended; then
     fail "1,000 keys typed ahead, then $ending: the program still runs after ${took_ms} ms"
     kill -TERM "$(program_pid)" 2>/dev/null || true
-  elif ((took_ms <= 7000)); then
+  elif ((took_ms <= 3500)); then
     pass "1,000 keys typed ahead, then $ending: answered within ${took_ms} ms"
   else
     fail "1,000 keys typed ahead, then $ending: answered only after ${took_ms} ms"

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Keys typed ahead in a real window (Xvfb with openbox, keys by xdotool): 200 keys at once while a
 # run counts. At most fifteen wait, each a stop or a reset with its click, heard through SDL's
-# disk audio (the speaker pauses the device once silent, so the file ends with the last tone):
-# the program is quiet again within seconds, and ESC then ends it with 2.
+# disk audio: the program is idle again within 3 s, and ESC then ends it with 2.
 #   floods_window.sh <vestrel-quadrin binary> [work directory]
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
@@ -81,14 +80,15 @@ print(sum(1 for s in samples if s != 0) // 48)
 EOF
 )
 # The key taken at once and fifteen that waited, each with its click, and the bell of the keys
-# refused: 2.5 s of sound here; 200 answers would be 30 s. The time is the build's: at -O0 with
-# the sanitizers each answer also draws for a while; keys queued without end took 28 s.
+# refused: 2.5 s of sound here; 200 answers would be 30 s. The program is idle again within 3 s
+# (keys queued without end took 28 s), and the audio stops growing a second later, when the
+# speaker closes its idle device: 3.5 s here at -O0 with the sanitizers, on 2 busy cores too.
 if ((heard_ms >= 100 && heard_ms <= 3000)); then
   pass "200 keys typed ahead: ${heard_ms} ms of clicks heard, about sixteen answers"
 else
   fail "200 keys typed ahead: ${heard_ms} ms of clicks heard, not about sixteen answers"
 fi
-if ((quiet_after_ms <= 10000)); then
+if ((quiet_after_ms <= 4000)); then
   pass "200 keys typed ahead: quiet again ${quiet_after_ms} ms after them"
 else
   fail "200 keys typed ahead: quiet again only ${quiet_after_ms} ms after them"
