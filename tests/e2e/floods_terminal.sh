@@ -2,7 +2,8 @@
 # Floods in a terminal with no display (a private tmux server): a thousand keys typed ahead while
 # a run counts, then ESC or Ctrl-C; a terminal's answers that come long, late or in pieces, and a
 # mouse report another program left on, at the title and in the minutes entry; a library that
-# writes a megabyte to standard error, then an abort; five descriptors allowed; a small stack.
+# writes a megabyte to standard error, then an abort, and less before other signals; five
+# descriptors allowed; a small stack.
 #   floods_terminal.sh <vestrel-quadrin binary> <stderr_flood_shim.so> [work directory]
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
@@ -152,6 +153,24 @@ if wait_for "the title's key wait" title_waits && wait_for "the flood's end" tes
     fail "after the abort the pane shows: $(tmux_screen | grep . | tail -3 | tr -s ' .')"
   fi
 fi
+
+# What was held is written out at the other endings by a signal too, after the terminal's
+# restore: ten writes, all kept.
+for signal in QUIT USR1 TERM; do
+  settings="LD_PRELOAD=$shim STDERR_FLOOD_REPORT=$work/report STDERR_FLOOD_BYTES=10000"
+  start
+  settings=''
+  wait_for "the title's key wait" title_waits || continue
+  wait_for "the flood's end" test -s "$work/report" || continue
+  kill -s "$signal" "$(program_pid)"
+  expect_end $((128 + $(kill -l "$signal"))) "SIG$signal after ten writes to standard error" || continue
+  all_told() { pane_has "write 0010 line 10" && ! pane_has "were dropped"; }
+  if wait_until "$e2e_patience_s" all_told; then
+    pass "SIG$signal: the pane shows the ten writes held"
+  else
+    fail "SIG$signal: the pane shows: $(tmux_screen | grep . | tail -3 | tr -s ' .')"
+  fi
+done
 
 # Five descriptors allowed run as four and six do: the title, and the program ends at a signal.
 for descriptors in 4 5 6; do
