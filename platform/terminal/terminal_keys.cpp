@@ -494,10 +494,10 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     p.push_back(static_cast<char>(b));
     return;
   }
-  if ((is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2)) &&
-      p.size() >= longest_sequence) {
-    p.clear();
-  } else if (is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2)) {
+  const bool ends = is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2);
+  if (ends && p.size() >= longest_sequence) {
+    p.clear();  // too long for a key, and not kept whole: nothing is read from it
+  } else if (ends) {
     const std::string sequence = p + static_cast<char>(b);
     const std::string parameters = p.substr(2);
     p.clear();
@@ -573,8 +573,9 @@ void decode_key_timeout(key_decoder& decoder, int64_t now_ms, std::vector<uint8_
   p.clear();
 }
 
-// A sequence begun, past ESC and its introducer, waits for the rest as long as a terminal may
-// take to send it; ESC alone, ESC ESC and a character's bytes only as long as a key's come apart.
+// A sequence begun (ESC and the byte that introduces it) waits for the rest as long as a terminal
+// may take to send it; ESC alone, ESC ESC and a character's bytes only as long as a key's bytes
+// come apart.
 int64_t key_decoder_deadline(const key_decoder& decoder) {
   const std::string& p = decoder.pending;
   if (p.empty()) return std::numeric_limits<int64_t>::max();
