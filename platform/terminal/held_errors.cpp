@@ -27,6 +27,7 @@ constexpr size_t drain_stack_size = size_t{256} * 1024;
 constexpr int64_t drain_finish_wait_ns = 100'000'000;
 constexpr int64_t drain_finish_step_ns = 1'000'000;
 constexpr int last_output_wait_ms = 500;
+constexpr size_t most_count_digits = 20;  // of a 64-bit count
 constexpr char dropped_before[] = "(";
 constexpr char dropped_after[] = " more bytes of standard error were dropped)\n";
 
@@ -106,8 +107,7 @@ void write_within(int fd, const char* bytes, size_t size) {
 
 // The count as decimal digits, without the C library's formatting (not safe in a handler).
 size_t format_count(size_t count, char* out) {
-  constexpr size_t most_digits = 20;
-  char digits[most_digits];
+  char digits[most_count_digits];
   size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + count % 10);
@@ -122,7 +122,7 @@ void write_held(int fd) {
   write_within(fd, kept, length);
   const size_t lost = dropped.load();
   if (lost == 0) return;
-  char line[sizeof dropped_before + 20 + sizeof dropped_after + 1];
+  char line[sizeof dropped_before + most_count_digits + sizeof dropped_after + 1];
   size_t at = 0;
   if (length > 0 && kept[length - 1] != '\n') line[at++] = '\n';
   std::memcpy(line + at, dropped_before, sizeof dropped_before - 1);
