@@ -2,8 +2,8 @@
 //
 // Besides the sanitizers it checks that the pieces a stream arrives in do not matter while they
 // follow each other within the lone-ESC wait; that a two-code key's 0 always comes with its scan
-// code in the same batch; that what is pending stays short; and that once the wait is over
-// nothing is left pending.
+// code in the same batch; that what is pending stays within its bound; and that once the wait is
+// over nothing is left pending.
 //
 // Input: one byte seeds where the stream is cut and how long each gap is, the rest is the stream.
 #include <cstdint>
@@ -18,7 +18,7 @@
 namespace {
 
 // What the decoder may hold: the longest sequence it waits for, and the byte it gave up on.
-constexpr size_t most_pending = 33;
+constexpr size_t most_pending = pc::longest_sequence + 1;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "terminal_keys_fuzz: %s\n", what);

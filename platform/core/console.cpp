@@ -165,9 +165,12 @@ void read_line(char* buffer, size_t capacity) {
   if (capacity == 0) return;
   size_t length = 0;
   buffer[0] = '\0';
+  bool refusing = false;  // the last key was refused: a run of them (a paste) rings once
   for (;;) {
     const taken_key key = take_key();
     const uint8_t code = key.code;
+    const bool after_refusal = refusing;
+    refusing = false;
     if (!key.second_code) {
       if (code == key_two_code_lead) {
         take_key();
@@ -189,7 +192,8 @@ void read_line(char* buffer, size_t capacity) {
       }
     }
     if (length + 1 == capacity) {
-      put_char(key_bell, ink::cell_attribute);
+      if (!after_refusal) put_char(key_bell, ink::cell_attribute);
+      refusing = true;
       continue;
     }
     buffer[length++] = static_cast<char>(code);

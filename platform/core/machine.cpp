@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console.h"
 #include "run_watch.h"
 #include "waits.h"
 
@@ -39,6 +40,10 @@ void reset_machine() {
   m.attribute = startup_attribute;
   m.keys.clear();
   m.front_is_second_code = false;
+  m.pushed_lead = false;
+  m.refusing_key = false;
+  m.refusal_bell_rung = false;
+  m.bell_owed = false;
   ++m.picture_version;
   m.dirty = dirty_box{0, 0, screen_width - 1, screen_height - 1};
 }
@@ -50,8 +55,36 @@ void reset_platform() {
   reset_run_watch();
 }
 
+namespace {
+
+// Whether a code that starts a key (and the second code with it) has room.
+bool key_fits(const machine& m, uint8_t code) {
+  const size_t codes = code == key_two_code_lead ? 2 : 1;
+  if (m.keys.size() + codes <= type_ahead_capacity) return true;
+  const bool break_waits_beyond = m.keys.size() > type_ahead_capacity;
+  return code == key_ctrl_c && !break_waits_beyond;
+}
+
+}  // namespace
+
 void push_key(uint8_t code) {
-  the_one.keys.push_back(code);
+  machine& m = the_one;
+  if (m.keys.empty()) m.refusal_bell_rung = false;
+  const bool second_code = m.pushed_lead;
+  m.pushed_lead = !second_code && code == key_two_code_lead;
+  if (!second_code) m.refusing_key = !key_fits(m, code);
+  if (!m.refusing_key) {
+    m.keys.push_back(code);
+  } else if (!m.refusal_bell_rung) {
+    m.refusal_bell_rung = true;
+    m.bell_owed = true;
+  }
+}
+
+bool take_owed_bell() {
+  const bool owed = the_one.bell_owed;
+  the_one.bell_owed = false;
+  return owed;
 }
 
 void mark_text_changed() {

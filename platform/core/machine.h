@@ -26,6 +26,10 @@ struct rgb {
   uint8_t r, g, b;
 };
 
+// The PC's keyboard buffer: this many codes wait at most, a two-code key taking two places. A
+// key typed beyond them is refused with the bell.
+constexpr size_t type_ahead_capacity = 15;
+
 // The standard VGA values of the 16 colours, 0 black to 15 white.
 extern const rgb vga_palette[color_count];
 
@@ -82,6 +86,13 @@ struct machine {
 
   std::deque<uint8_t> keys;           // a two-code key stands as 0 followed by its scan code
   bool front_is_second_code = false;  // the 0 before the front code has been read
+  // What push_key knows of the codes coming in: the last one was a two-code key's 0 (and
+  // whether that key was refused), and whether the refusals since the queue was last empty have
+  // had their bell, and one is still to ring.
+  bool pushed_lead = false;
+  bool refusing_key = false;
+  bool refusal_bell_rung = false;
+  bool bell_owed = false;
 
   // Bumped by every change of what a presenter would show, so a presenter can tell whether
   // there is anything new to present.
@@ -110,8 +121,15 @@ inline rgb shown_color(const machine& m, uint8_t color) {
   return palette_color(color, m.background_color);
 }
 
-// Key input from presenters.
+// Key input from presenters, one code at a time, a two-code key as its 0 and then its second
+// code. A key that finds the queue full is refused whole, and the bell is owed for the first
+// refusal since the queue was last empty: a burst typed ahead rings it once. A break key (Ctrl-C)
+// takes a place beyond the full queue, so that it is never lost to keys typed before it; one at
+// a time, since the first ends the program or is read as a key.
 void push_key(uint8_t code);
+
+// Whether a refusal's bell is owed, and clears it; the platform rings it as a wait returns.
+bool take_owed_bell();
 
 void mark_text_changed();
 void mark_pixels_changed(int x0, int y0, int x1, int y1);

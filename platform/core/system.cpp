@@ -84,6 +84,14 @@ void end_if_asked(const wait_report& report) {
   }
 }
 
+// The presenter's wait, and then the bell of a key it refused for want of room: rung by the
+// platform, between the presenter's waits, as the console's own bell is.
+wait_report wait_with_bell(const presenter& p, int64_t steady_deadline_ms) {
+  const wait_report report = p.wait_events(steady_deadline_ms);
+  if (take_owed_bell()) p.bell();
+  return report;
+}
+
 }  // namespace
 
 // A wait is for a length of time, measured by the steady clock: a calendar clock set back or
@@ -93,14 +101,14 @@ void wait_for_ms(int64_t length_ms) {
   report_run_state();
   p.present();
   const int64_t end = p.steady_ms() + length_ms;
-  while (p.steady_ms() < end) end_if_asked(p.wait_events(end));
+  while (p.steady_ms() < end) end_if_asked(wait_with_bell(p, end));
 }
 
 void wait_for_key() {
   const presenter& p = current_presenter();
   report_run_state();
   p.present();
-  while (the_machine().keys.empty()) end_if_asked(p.wait_events(no_deadline));
+  while (the_machine().keys.empty()) end_if_asked(wait_with_bell(p, no_deadline));
 }
 
 // An idle pass sees nothing new before the next calendar second, a key or a set clock, so the
@@ -115,7 +123,7 @@ void poll_for_key() {
     idle =
         static_cast<int32_t>(static_cast<uint32_t>(floor_seconds(now_ms))) == poll_state.last_time;
   }
-  end_if_asked(p.wait_events(idle ? end_of_second_deadline(p, now_ms) : no_wait));
+  end_if_asked(wait_with_bell(p, idle ? end_of_second_deadline(p, now_ms) : no_wait));
 
   poll_record& r = poll_state;
   r.signature_at_poll = signature();

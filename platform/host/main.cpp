@@ -2,6 +2,7 @@
 // (a window where there is a display, else the terminal, else the headless one, with which the
 // graphics cannot open), then the program itself.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,8 +57,8 @@ its window; otherwise in the terminal, when standard input and output are one
 
 Exit status:
   0    --help or --version
-  1    the display was lost (its server went away), or the help or version
-       text could not be written
+  1    the display was lost (its server went away), the help or version
+       text could not be written, or the stack limit is too small to run in
   2    ESC on the countdown screen, or the window was closed or destroyed
   64   the command line was not understood
   130  Ctrl-C; 128+N after signal N (143 SIGTERM, 129 a lost terminal)
@@ -82,6 +83,30 @@ void open_closed_standard_descriptors() {
       close(opened);
     }
   }
+}
+
+// The stack that the program and its libraries (ncurses, SDL, a sound server's client) take at
+// the most, under the test build's sanitizers too, with room to spare.
+constexpr rlim_t least_stack_bytes = rlim_t{1024} * 1024;
+constexpr rlim_t bytes_per_kb = 1024;
+constexpr int small_stack_exit_code = 1;
+
+// A stack limit below what the program needs would end it with a fault deep in a library and no
+// word. Where the hard limit allows, the program starts again under a limit that is enough (the
+// stack of a running process was laid out under the old one); where it does not, or the start
+// fails, it says so plainly and ends.
+void ensure_enough_stack(char** argv) {
+  rlimit stack{};
+  if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur >= least_stack_bytes) return;
+  if (stack.rlim_max >= least_stack_bytes) {
+    stack.rlim_cur = least_stack_bytes;
+    if (setrlimit(RLIMIT_STACK, &stack) == 0) execv("/proc/self/exe", argv);
+  }
+  std::fprintf(stderr,
+               "%s: the stack limit is %llu KB, and the program needs %llu KB (ulimit -s)\n",
+               program_name, static_cast<unsigned long long>(stack.rlim_cur / bytes_per_kb),
+               static_cast<unsigned long long>(least_stack_bytes / bytes_per_kb));
+  std::exit(small_stack_exit_code);
 }
 
 // Help and version text that could not be written is an error, as for any other output.
@@ -126,6 +151,7 @@ int main(int argc, char** argv) {
       break;
   }
 
+  ensure_enough_stack(argv);
   pc::install_termination_handlers();
   const pc::presenter* chosen = pc::open_sdl_presenter(line.windowed);
   if (chosen == nullptr) chosen = pc::open_terminal_presenter(terminal_graphics(line));

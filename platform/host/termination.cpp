@@ -129,6 +129,14 @@ int termination_wake_fd() {
   return wake_pipe[0];
 }
 
+void give_up_termination_wake() {
+  const int ends[2] = {wake_pipe[0], wake_pipe[1]};
+  wake_pipe[0] = wake_pipe[1] = -1;
+  for (int fd : ends) {
+    if (fd >= 0) close(fd);
+  }
+}
+
 void set_emergency_restore(void (*restore)()) {
   emergency_restore = restore;
 }

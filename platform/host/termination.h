@@ -19,6 +19,10 @@ int termination_signal();
 // wakes for it; -1 before install_termination_handlers.
 int termination_wake_fd();
 
+// Gives the wake descriptors back, for a presenter that has none left for its device: a
+// termination signal then only interrupts the wait it comes in, as where no pipe could be made.
+void give_up_termination_wake();
+
 // Puts the presenter's device back as it was found, from inside a signal handler: it must be
 // async-signal-safe and never block. It runs at most once; nullptr takes it away.
 void set_emergency_restore(void (*restore)());

@@ -2,9 +2,10 @@
 //
 // Rows and columns count from 1. A cell holds a character and an attribute (bits 0-3 foreground,
 // 4-6 background, 7 blink). cprintf, the echoes, line input and standard output share one
-// cursor. Keys wait in one queue: a key that sends two codes gives 0 first and then its scan
-// code, and the next read of any kind gets the second code. Nothing here writes beyond a
-// caller's buffer.
+// cursor. Keys wait in one queue, as many as the PC's keyboard buffer holds (a key typed beyond
+// it is refused with the bell): a key that sends two codes gives 0 first and then its scan code,
+// and the next read of any kind gets the second code. Nothing here writes beyond a caller's
+// buffer.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,8 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Line input: echoed at the cursor in the cells' own attributes, Backspace edits, Enter ends it
 // and leaves the cursor at column 1 of the next row. Stores at most capacity - 1 characters and
-// the terminator; a character that would not fit is refused with the bell. Ctrl-D or Ctrl-Z on
+// the terminator; a character that would not fit is refused with the bell, rung once for a run
+// of refused characters. Ctrl-D or Ctrl-Z on
 // an empty line ends it as the end of input: an empty text. Ctrl-C ends the process (130). A
 // two-code key typed into the line is ignored. Every other code is stored and echoed as the
 // character the PC shows for it: the other control codes, and the second code of a key whose 0

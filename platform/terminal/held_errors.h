@@ -1,13 +1,13 @@
 // Standard error kept off the terminal while the program shows on it. What libraries write there
 // (a sound server's warnings, say) would land among the program's cells; instead it goes to a
-// pipe the program drains as it waits, and is written to standard error, as it came, once the
-// terminal is given back. Only a standard error that is a terminal is held: one sent to a file or
-// a pipe already lands nowhere on the screen.
+// pipe that a thread of its own drains as it fills, and is written to standard error, as it came,
+// once the terminal is given back. Only a standard error that is a terminal is held: one sent to
+// a file or a pipe already lands nowhere on the screen.
 //
-// Up to held_errors_capacity bytes are kept; past that, only their count, told after them. The
-// pipe's writing end does not block, so that a library that writes more than the pipe holds
-// between two waits loses its words rather than stopping the program. In a build with the
-// sanitizers, their report of a fault is handed on as the process dies.
+// A writer never gets an error and never waits longer than the drain takes: up to
+// held_errors_capacity bytes are kept, and past that only their count, told after them. At every
+// ending, by a fatal signal too, what was held is written out once the terminal is restored. In
+// a build with the sanitizers, their report of a fault is handed on as the process dies.
 #pragma once
 
 #include <cstddef>
@@ -17,16 +17,12 @@ namespace pc {
 constexpr size_t held_errors_capacity = size_t{64} * 1024;
 
 // Starts holding standard error; false (and nothing changed) when it is no terminal or no pipe
-// can be had.
+// or thread can be had.
 bool hold_standard_error();
 
-// The pipe's reading end, for a wait to watch; -1 when standard error is not held.
-int held_errors_fd();
-
-// Keeps what has arrived on the pipe.
-void take_held_errors();
-
-// Puts standard error back and writes what was kept to it.
+// Puts standard error back and writes what was kept to it, and how much was not. Safe in a
+// signal handler, and to call again: only the first call of a hold does anything. A terminal
+// that takes none of it for half a second is not waited for.
 void release_standard_error();
 
 }  // namespace pc

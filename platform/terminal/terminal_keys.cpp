@@ -1,5 +1,6 @@
 #include "terminal_keys.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -19,8 +20,11 @@ constexpr uint8_t utf8_continuation = 0x80;
 constexpr uint8_t first_non_ascii = 0x80;
 constexpr uint8_t last_control = 0x1F;
 constexpr uint8_t ctrl_letter_base = 0x40;  // Ctrl+A is 'A' - 0x40
-// Anything longer is no key: swallow it rather than wait for its end.
-constexpr size_t longest_sequence = 32;
+// An X10 mouse report: ESC [ M and three values, each a byte or, in the UTF-8 encoding, a
+// character of two bytes.
+constexpr uint8_t x10_mouse_final = 'M';
+constexpr size_t x10_mouse_values = 3;
+constexpr size_t x10_mouse_prefix = 3;
 // The strings a terminal answers queries with (APC, DCS, OSC, PM, SOS), after ESC; they end at
 // the string terminator ESC \ or, for OSC, at BEL.
 constexpr std::string_view string_introducers = "_P]^X";
@@ -464,8 +468,69 @@ void feed_string(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   }
 }
 
+bool is_utf8_continuation(uint8_t b) {
+  return (b & utf8_continuation_mask) == utf8_continuation;
+}
+
+// The values of a mouse report that have come, and whether the last may be the lead of a
+// two-byte character still to be finished.
+struct mouse_progress {
+  size_t values = 0;
+  bool may_go_on = false;
+};
+
+mouse_progress progress_of(std::string_view values) {
+  mouse_progress m;
+  for (char c : values) {
+    const auto b = static_cast<uint8_t>(c);
+    if (m.may_go_on && is_utf8_continuation(b)) {
+      m.may_go_on = false;
+    } else {
+      ++m.values;
+      m.may_go_on = utf8_length(b) == 2;
+    }
+  }
+  return m;
+}
+
+// Inside a mouse report, which a program run before may have left the terminal sending: its raw
+// values are swallowed, whichever encoding they come in. A third value that could be the lead of
+// a character ends the report unless a continuation byte follows.
+void feed_mouse(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
+  std::string& p = d.pending;
+  const mouse_progress before = progress_of(std::string_view(p).substr(x10_mouse_prefix));
+  if (before.values == x10_mouse_values) {
+    if (is_utf8_continuation(b)) {
+      p.clear();
+    } else {
+      restart_with(d, b, codes);
+    }
+    return;
+  }
+  p.push_back(static_cast<char>(b));
+  const mouse_progress after = progress_of(std::string_view(p).substr(x10_mouse_prefix));
+  if (after.values == x10_mouse_values && !after.may_go_on) p.clear();
+}
+
+// A terminal whose entry names ESC [ M for a key (FreeBSD's console, for F1) sends no X10
+// reports.
+bool names_x10_mouse_prefix(const key_decoder& d) {
+  constexpr std::string_view prefix = "\x1b[M";
+  return std::any_of(d.terminfo_keys.begin(), d.terminfo_keys.end(),
+                     [&](const named_key& k) { return k.bytes == prefix; });
+}
+
+bool in_mouse_report(const std::string& p) {
+  return p.size() >= x10_mouse_prefix && static_cast<uint8_t>(p[1]) == csi_introducer &&
+         static_cast<uint8_t>(p[2]) == x10_mouse_final;
+}
+
 void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
   std::string& p = d.pending;
+  if (in_mouse_report(p)) {
+    feed_mouse(d, b, codes);
+    return;
+  }
   if (p.size() == 1) {
     // ESC _ and the like are Alt with that key when nothing follows within the wait.
     if (b == csi_introducer || b == ss3_introducer || b == escape || is_string_introducer(b)) {
@@ -509,7 +574,14 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     }
     return;
   }
-  if (is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2)) {
+  if (csi && p.size() == 2 && b == x10_mouse_final && !names_x10_mouse_prefix(d)) {
+    p.push_back(static_cast<char>(b));
+    return;
+  }
+  const bool ends = is_final_byte(b) || (csi && b == rxvt_shift_final && p.size() > 2);
+  if (ends && p.size() >= longest_sequence) {
+    p.clear();  // too long for a key, and not kept whole: nothing is read from it
+  } else if (ends) {
     const std::string sequence = p + static_cast<char>(b);
     const std::string parameters = p.substr(2);
     p.clear();
@@ -521,8 +593,7 @@ void feed_sequence(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     }
     if (codes.size() == before && !d.alt_prefix) emit_named_by_terminfo(d, sequence, codes);
   } else if (is_parameter_or_intermediate(b)) {
-    p.push_back(static_cast<char>(b));
-    if (p.size() > longest_sequence) p.clear();
+    if (p.size() < longest_sequence) p.push_back(static_cast<char>(b));
   } else {
     restart_with(d, b, codes);
   }
@@ -543,7 +614,7 @@ void feed(key_decoder& d, uint8_t b, std::vector<uint8_t>& codes) {
     feed_sequence(d, b, codes);
     return;
   }
-  if ((b & utf8_continuation_mask) != utf8_continuation) {
+  if (!is_utf8_continuation(b)) {
     restart_with(d, b, codes);
     return;
   }
@@ -586,9 +657,15 @@ void decode_key_timeout(key_decoder& decoder, int64_t now_ms, std::vector<uint8_
   p.clear();
 }
 
+// A sequence begun (ESC and the byte that introduces it) waits for the rest as long as a terminal
+// may take to send it; ESC alone, ESC ESC and a character's bytes only as long as a key's bytes
+// come apart.
 int64_t key_decoder_deadline(const key_decoder& decoder) {
-  if (decoder.pending.empty()) return std::numeric_limits<int64_t>::max();
-  return decoder.last_byte_ms + lone_escape_wait_ms;
+  const std::string& p = decoder.pending;
+  if (p.empty()) return std::numeric_limits<int64_t>::max();
+  const bool sequence_begun =
+      static_cast<uint8_t>(p[0]) == escape && p.size() >= 2 && static_cast<uint8_t>(p[1]) != escape;
+  return decoder.last_byte_ms + (sequence_begun ? reply_wait_ms : lone_escape_wait_ms);
 }
 
 }  // namespace pc

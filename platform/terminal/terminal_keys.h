@@ -8,13 +8,17 @@
 // for Alt, and the forms that name a key by its character (xterm's modifyOtherKeys and CSI u),
 // with kitty's own codes for the keypad's keys (and a release kitty reports is no key),
 // give the codes of the PC's key table. ESC itself is told from the start of a sequence by a
-// short wait: only when nothing follows within lone_escape_wait_ms is it 27. A sequence,
-// however it arrives split, is never read as ESC; one unknown to those terminals and to the
-// terminal's terminfo entry is swallowed whole. Function keys in terminfo follow its numbering:
-// kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl+Shift, Alt, Alt+Shift. So are the
-// terminal's answers to queries swallowed, whenever they come: its reports (CSI with a private
-// marker) and its strings (APC, DCS, OSC, PM, SOS, up to ESC \ or BEL), told from Alt with
-// _ P ] ^ X by a byte that follows within the same wait.
+// short wait: only when nothing follows within lone_escape_wait_ms is it 27. A sequence begun
+// (ESC and the byte that introduces it) waits up to reply_wait_ms for each byte that follows, so
+// that one a terminal sends late or in pieces is never read as keys; one unknown to those
+// terminals and to the terminal's terminfo entry is swallowed whole, and one longer than any key
+// or answer (4 KB) is swallowed to its end without being kept. Function keys in terminfo follow
+// its numbering: kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl+Shift, Alt,
+// Alt+Shift. So are the terminal's answers to queries swallowed, whenever they come: its reports
+// (CSI with a private marker) and its strings (APC, DCS, OSC, PM, SOS, up to ESC \ or BEL),
+// told from Alt with _ P ] ^ X by a byte that follows within the wait. Mouse reports, which the
+// program never asks for but another program may have left on, are swallowed in every encoding:
+// X10's raw bytes after ESC [ M, their UTF-8 form, SGR's and urxvt's.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,11 @@
 namespace pc {
 
 constexpr int64_t lone_escape_wait_ms = 25;
+// A terminal over a slow link may take this long between the pieces of one answer.
+constexpr int64_t reply_wait_ms = 300;
+// The most of a sequence the decoder keeps: one longer is no key and no answer it reads, and is
+// swallowed to its end without being kept.
+constexpr size_t longest_sequence = 4096;
 
 // A key as the terminal's terminfo entry names it: its capability (kf1 to kf63, kcuu1, khome
 // and the rest) and the bytes the terminal sends for it.

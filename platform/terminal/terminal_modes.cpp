@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "held_errors.h"
 #include "termination.h"
 
 namespace pc {
@@ -49,7 +50,8 @@ void on_own_signal(int signal_number) {
 
 // Run from a signal handler as the process ends. A terminal that no longer reads is not waited
 // for: what it does not take at once is thrown away with the picture output still queued, and
-// the modes go back whatever was written.
+// the modes go back whatever was written. Standard error held meanwhile follows, on the
+// terminal as it was found.
 void restore_terminal_now() {
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
@@ -62,6 +64,7 @@ void restore_terminal_now() {
   emergency_armed = 0;
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
+  release_standard_error();
 }
 
 void install_handler(int signal_number, void (*handler)(int)) {

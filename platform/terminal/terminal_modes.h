@@ -40,9 +40,9 @@ own_signals_seen take_own_signals();
 void drop_own_signals();
 
 // From now on a signal that ends the process writes the bytes that put the terminal back
-// (attributes, cursor, main screen, key reports) and the modes it was found in, before the
-// process dies. The bytes go without waiting: a terminal that has stopped reading gets what it
-// takes at once.
+// (attributes, cursor, main screen, key reports) and the modes it was found in, and then what
+// standard error held meanwhile, before the process dies. The bytes go without waiting: a terminal
+// that has stopped reading gets what it takes at once.
 void arm_emergency_restore(const termios& found_modes);
 
 // The same restore, for an ending that cannot wait for the terminal to read.

@@ -335,17 +335,15 @@ wait_report wait_events(int64_t steady_deadline_ms) {
   wait_report report;
   if (!t.open) return report;
   for (;;) {
-    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, errors_fd, watched_count };
+    enum { keys_fd, own_signals_fd, termination_fd, clock_fd, watched_count };
     pollfd fds[watched_count] = {{STDIN_FILENO, POLLIN, 0},
                                  {t.own_signals_fd, POLLIN, 0},
                                  {termination_wake_fd(), POLLIN, 0},
-                                 {t.clock_watch_fd, POLLIN, 0},
-                                 {held_errors_fd(), POLLIN, 0}};
+                                 {t.clock_watch_fd, POLLIN, 0}};
     timespec limit{};
     const timespec* sleep = sleep_limit(steady_deadline_ms, limit);
     if (termination_signal() == 0 && poll_open_descriptors(fds, sleep) > 0) {
       if (fds[own_signals_fd].revents & POLLIN) handle_own_signals();
-      if (fds[errors_fd].revents & POLLIN) take_held_errors();
       if ((fds[clock_fd].revents & POLLIN) && clock_was_set(t.clock_watch_fd)) {
         report.clock_set = true;
       }
@@ -390,7 +388,8 @@ bool takes_output_soon() {
 }
 
 // A terminal that does not read is not waited for: it gets the restore that does not block, and
-// what ncurses would still write goes nowhere; the errors held back meanwhile stay unwritten.
+// what ncurses would still write goes nowhere; the errors held back meanwhile are offered it
+// without waiting.
 void give_back_terminal() {
   if (!t.open) return;
   t.open = false;
@@ -409,12 +408,26 @@ void give_back_terminal() {
   }
   endwin();
   restore_signal_handlers();
-  if (reading) release_standard_error();
+  release_standard_error();
 }
 
 [[noreturn]] void finish(int code) {
   give_back_terminal();
   std::exit(code);
+}
+
+// ncurses takes over a suspend key that it finds at its default, and then ignores it for the
+// length of every screen update, so that a Ctrl-Z typed while the picture is drawn would be lost.
+// Shown one ignored while it starts, it leaves the key alone from then on; the key is given its
+// own disposition back at once, and the program's handler once its pipe is made.
+SCREEN* start_ncurses() {
+  struct sigaction ignore = {}, found = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTSTP, &ignore, &found);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  sigaction(SIGTSTP, &found, nullptr);
+  return screen;
 }
 
 const presenter terminal_presenter = {
@@ -440,26 +453,28 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   const char* name = std::getenv("TERM");
   if (name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0) return nullptr;
   if (tcgetattr(STDIN_FILENO, &t.found_modes) != 0) return nullptr;
-  std::setlocale(LC_CTYPE, "");
-  t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const char* asked = std::getenv(cells_variable);
-  t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
-
-  // ncurses reads the terminal's description from a file: without a descriptor for it, it
-  // would look as if the type were unknown.
-  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // The locale's tables and the terminal's description are read from files: without a
+  // descriptor for them, the locale would fall back to ASCII and the terminal's type look
+  // unknown. The termination pipe gives its two up for them, as the program does without the
+  // pipe where it could not be made.
+  const auto probe_descriptor = [] { return open("/dev/null", O_RDONLY | O_CLOEXEC); };
+  int probe = probe_descriptor();
+  if (probe < 0 && errno == EMFILE && termination_wake_fd() >= 0) {
+    give_up_termination_wake();
+    probe = probe_descriptor();
+  }
   if (probe < 0 && (errno == EMFILE || errno == ENFILE)) {
     refusal = terminal_refusal::no_descriptors;
     return nullptr;
   }
   if (probe >= 0) close(probe);
-  // Ours before ncurses starts: ncurses takes over a suspend key that it finds at its default,
-  // and then ignores it for the length of every screen update, so that a Ctrl-Z typed while the
-  // picture is drawn would be lost.
-  t.own_signals_fd = install_own_signal_handlers();
-  t.screen = newterm(nullptr, stdout, stdin);
+  std::setlocale(LC_CTYPE, "");
+  t.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* asked = std::getenv(cells_variable);
+  t.style = choose_cell_style(t.unicode, name, cell_style_named(asked != nullptr ? asked : ""));
+
+  t.screen = start_ncurses();
   if (t.screen == nullptr) {
-    restore_signal_handlers();
     refusal = terminal_refusal::unknown_type;
     return nullptr;
   }
@@ -467,7 +482,6 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
   if (!capability("cup", ignored) || !has_colors()) {
     endwin();
     delscreen(t.screen);
-    restore_signal_handlers();
     return nullptr;
   }
   hold_standard_error();
@@ -492,6 +506,7 @@ const presenter* open_terminal_presenter(graphics_request graphics) {
     }
   }
 
+  t.own_signals_fd = install_own_signal_handlers();
   arm_emergency_restore(t.found_modes);
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(give_back_terminal) == 0;

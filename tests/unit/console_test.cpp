@@ -150,7 +150,7 @@ TEST(LineInput, EchoesInTheCellsOwnAttributesAndEndsOnTheNextRow) {
   EXPECT_EQ(where().column, 1);
 }
 
-TEST(LineInput, RefusesWhatWouldNotFitWithTheBell) {
+TEST(LineInput, RefusesWhatWouldNotFitWithOneBellARun) {
   struct line_case {
     const char* typed;
     const char* stored;
@@ -159,7 +159,8 @@ TEST(LineInput, RefusesWhatWouldNotFitWithTheBell) {
   const line_case cases[] = {
       {"123\r", "123", 0},
       {"1234\r", "123", 1},
-      {"12345\b\b9\r", "19", 2},    // Backspace still edits after refusals
+      {"12345\b\b9\r", "19", 1},    // a run of refusals rings once; Backspace still edits
+      {"1234\b567\r", "125", 2},    // an edit ends the run: the next refusal rings again
       {"\x04", "", 0},              // Ctrl-D on an empty entry ends it
       {"\x1a", "", 0},              // Ctrl-Z too
       {"5\x04\r", "5", 0},          // but not once something was typed
@@ -230,6 +231,60 @@ TEST(Keyboard, KbhitConsumesNothingAndKeysWaitFromTheirTime) {
     EXPECT_EQ(pc::getch(), 'a');
     EXPECT_EQ(pc::kbhit(), 0);
   });
+}
+
+// Keys typed ahead wait as in the PC's keyboard buffer: fifteen codes, a two-code key taking two
+// places or none; the rest are refused with one bell for each burst that found the buffer full.
+TEST(TypeAhead, FifteenCodesWaitAndABurstBeyondRingsOnce) {
+  using namespace std::string_literals;
+  const struct {
+    std::string burst, later;  // typed at once at 0 s, and at 1 s once the first has been read
+    std::string read;
+    int bells;
+  } cases[] = {
+      {"abcdefghijklmnopqrst", "", "abcdefghijklmno", 1},
+      {"abcdefghijklm\0;"s, "", "abcdefghijklm\0;"s, 0},  // a two-code key in the last two places
+      {"abcdefghijklmn\0;z"s, "", "abcdefghijklmnz", 1},  // refused whole, never half
+      {"abcdefghijklmnopqrst", "uvwxyz0123456789ABC", "abcdefghijklmnouvwxyz012345678", 2},
+      // A break key finds a place beyond the full buffer, one at a time; a key wait reads it.
+      {"abcdefghijklmnopqrst\x03\x03z", "", "abcdefghijklmno\x03", 1},
+  };
+  for (const auto& c : cases) {
+    scripted::begin(some_calendar_second);
+    scripted::text_at(0, c.burst);
+    scripted::text_at(1000, c.later);
+    std::string read;
+    scripted::run([&] {
+      for (;;) read += static_cast<char>(pc::getch());
+    });
+    EXPECT_EQ(read, c.read) << "typed " << c.burst << " and " << c.later;
+    EXPECT_EQ(scripted::bell_count(), c.bells) << "typed " << c.burst << " and " << c.later;
+  }
+}
+
+// Ctrl-C typed behind a full buffer still ends a run's polls and a line input, once the keys
+// before it are read.
+TEST(TypeAhead, ABreakBehindAFullBufferStillEnds) {
+  int polled_keys = 0;
+  for (auto program : {+[](int& keys) {
+                         for (;;) {
+                           if (pc::kbhit() != 0) {
+                             pc::getch();
+                             ++keys;
+                           }
+                         }
+                       },
+                       +[](int&) {
+                         char entry[4];
+                         pc::read_line(entry);
+                       }}) {
+    scripted::begin(some_calendar_second);
+    scripted::text_at(0, std::string(1000, '5') + "\x03");
+    const scripted::outcome o = scripted::run([&] { program(polled_keys); });
+    EXPECT_EQ(o.how, scripted::ending::exit) << scripted::describe(o);
+    EXPECT_EQ(o.exit_code, 130);
+  }
+  EXPECT_EQ(polled_keys, 15);
 }
 
 TEST(Conversion, AtolTable) {

@@ -248,7 +248,16 @@ const std::vector<key_case> key_cases = {
     {"answer broken off by a key's sequence", {{"\x1b_Gi=31\x1b[A", 0}}, {0, 72}},
     {"Alt+Shift+P alone, after the wait", {{"\x1bP", 0}}, two(25)},
     {"Alt+Shift+- alone, after the wait", {{"\x1b_", 0}}, two(130)},
-    {"Alt+Shift+P, then P after the wait", {{"\x1bP", 0}, {"P", 100}}, {0, 25, 'P'}},
+    {"Alt+Shift+P, then P after the wait", {{"\x1bP", 0}, {"P", pc::reply_wait_ms}}, {0, 25, 'P'}},
+    {"mouse report of X10 swallowed", {{"\x1b[M !!z", 0}}, {'z'}},
+    {"mouse report of X10 far right, its bytes past ASCII", {{"\x1b[M#\xf0\xc8z", 0}}, {'z'}},
+    {"mouse report in UTF-8", {{"\x1b[M \xc3\xa8\xd0\x80z", 0}}, {'z'}},
+    {"mouse report in UTF-8 ending in a large value", {{"\x1b[M !\xc4\x80z", 0}}, {'z'}},
+    {"mouse report of urxvt swallowed", {{"\x1b[32;120;40Mz", 0}}, {'z'}},
+    {"mouse report of SGR, button released", {{"\x1b[<0;12;7mz", 0}}, {'z'}},
+    {"device attributes answer longer than a key",
+     {{"\x1b[?65;1;2;3;4;6;9;15;16;17;18;21;22;28;29cq", 0}},
+     {'q'}},
 };
 
 TEST(TerminalKeys, DecodesTheTable) {
@@ -309,6 +318,56 @@ TEST(TerminalKeys, EachByteRestartsTheWait) {
   EXPECT_TRUE(out.empty());
   pc::decode_key_bytes(decoder, "~", 80, out);
   EXPECT_EQ(out, two(134));
+}
+
+// A sequence begun waits for its next byte as long as a terminal may take to send it; ESC alone,
+// ESC ESC and a character's first byte only as long as a key's bytes come apart.
+TEST(TerminalKeys, ASequenceBegunWaitsLongerThanALoneEscape) {
+  const struct {
+    const char* what;
+    std::string first, rest;
+    codes in_time, late;  // the rest just within its wait, just after it
+  } cases[] = {
+      {"an answer cut in two", "\x1b[?62;", "4cq", {'q'}, {'4', 'c', 'q'}},
+      {"an answer cut after its introducer",
+       "\x1b[",
+       "?62cq",
+       {'q'},
+       {0, 26, '?', '6', '2', 'c', 'q'}},
+      {"a string answer cut in two",
+       "\x1b_Gi=31",
+       ";OK\x1b\\q",
+       {'q'},
+       {';', 'O', 'K', 0, 43, 'q'}},
+      {"a mouse report cut in two", "\x1b[M ", "!!q", {'q'}, {'!', '!', 'q'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode({{c.first, 0}, {c.rest, pc::reply_wait_ms - 1}}), c.in_time) << c.what;
+    EXPECT_EQ(decode({{c.first, 0}, {c.rest, pc::reply_wait_ms}}), c.late) << c.what;
+  }
+  EXPECT_EQ(decode({{"\x1b", 0}, {"[A", pc::lone_escape_wait_ms}}), (codes{27, '[', 'A'}));
+  EXPECT_EQ(decode({{"\xc3", 0}, {"\xa9", pc::lone_escape_wait_ms}}), codes{});
+}
+
+// Answers far longer than any key are still swallowed whole, arriving in reads of a terminal's
+// usual size; past the bound, without being kept.
+TEST(TerminalKeys, LongAnswersAreSwallowedWhole) {
+  const std::string cases[] = {
+      "\x1b[?" + std::string(4000, '1') + "c",
+      "\x1b[" + std::string(10'000, '1') + "~",  // past the bound: no Home from its first number
+      "\x1bP" + std::string(4000, 'a') + "\x1b\\",
+  };
+  constexpr size_t read_size = 256;
+  for (const std::string& answer : cases) {
+    pc::key_decoder decoder;
+    codes out;
+    const std::string bytes = answer + "q";
+    for (size_t at = 0; at < bytes.size(); at += read_size) {
+      pc::decode_key_bytes(decoder, std::string_view(bytes).substr(at, read_size), 0, out);
+      EXPECT_LE(decoder.pending.size(), pc::longest_sequence);
+    }
+    EXPECT_EQ(out, codes{'q'}) << answer.size() << " bytes";
+  }
 }
 
 // Bytes that come late settle what was pending first, even without a timeout call between.

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Keys typed ahead in a real window (Xvfb with openbox, keys by xdotool): 200 keys at once while a
+# run counts. At most fifteen wait, each a stop or a reset with its click, heard through SDL's
+# disk audio: the program is idle again within 3 s, and ESC then ends it with 2.
+#   floods_window.sh <vestrel-quadrin binary> [work directory]
+set -euo pipefail
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+
+program=$(realpath "$1")
+work=${2:-$(mktemp -d)}
+rm -rf "$work"
+mkdir -p "$work"
+begin_checks "window floods"
+
+need_x_tools openbox xdotool xprop
+start_x_screen 1280x1024
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
+unset SDL_DISKAUDIODELAY
+
+# The stages by the colours of their own marks on the screen (as faults_window.sh reads them).
+most=600000 marks=20
+title_waits() { x_shows 55FFFF:$most AA0000:$marks; }
+minutes() { x_shows 000000:$most AA0000:$marks; }
+question() { x_shows 000000:$most 00AAAA:$marks; }
+begin() { x_shows 000000:$most FFFF55:$marks; }
+counting() { x_shows FFFFFF:$most 5555FF:$marks 00AAAA:0:0; }
+expect_shown() {
+  wait_until "$e2e_patience_s" "$1" && return 0
+  import -window root "$work/$1.png" 2>/dev/null || true
+  give_up "the screen did not show the $1 stage; see $work/$1.png"
+}
+keys() { xdotool key --delay 80 "$@"; }
+audio_bytes() { stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0; }
+
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+stop_at_exit process "$program_pid"
+window=$(program_window "$program_pid") || give_up "no window appeared"
+activate_window "$window" || give_up "the window never had the focus"
+expect_shown title_waits
+keys x
+expect_shown minutes
+keys 1 Return
+expect_shown question
+keys n n
+expect_shown begin
+keys space
+expect_shown counting
+
+# Quiet: the audio has not grown for half a second.
+last_bytes=$(audio_bytes) last_change_ms=$(e2e_now_ms)
+quiet() {
+  local bytes now
+  bytes=$(audio_bytes) now=$(e2e_now_ms)
+  if ((bytes != last_bytes)); then last_bytes=$bytes last_change_ms=$now; fi
+  ((now - last_change_ms >= 500))
+}
+wait_until "$e2e_patience_s" quiet || give_up "the program is not quiet while it counts"
+
+before=$(audio_bytes)
+start_ms=$(e2e_now_ms)
+mapfile -t typed < <(yes x | head -200)
+xdotool key --delay 0 "${typed[@]}"
+last_bytes=$before last_change_ms=$start_ms
+wait_until "$e2e_patience_s" quiet || true
+quiet_after_ms=$((last_change_ms - start_ms))
+# The sound heard since, in ms: the device is paused between tones, so the file holds the clicks
+# close together, each a little longer than its 100 ms (the disk driver writes faster than real
+# time, and the fades add a little).
+heard_ms=$(python3 - "$SDL_DISKAUDIOFILE" "$before" <<'EOF'
+import array, sys
+samples = array.array("h")
+with open(sys.argv[1], "rb") as f:
+    f.seek(int(sys.argv[2]))
+    samples.frombytes(f.read())
+print(sum(1 for s in samples if s != 0) // 48)
+EOF
+)
+# The key taken at once and fifteen that waited, each with its click, and the bell of the keys
+# refused: 2.5 s of sound here; 200 answers would be 30 s. The program is idle again within 3 s
+# (keys queued without end took 28 s), and the audio stops growing a second later, when the
+# speaker closes its idle device: 3.5 s here at -O0 with the sanitizers, on 2 busy cores too.
+if ((heard_ms >= 100 && heard_ms <= 3000)); then
+  pass "200 keys typed ahead: ${heard_ms} ms of clicks heard, about sixteen answers"
+else
+  fail "200 keys typed ahead: ${heard_ms} ms of clicks heard, not about sixteen answers"
+fi
+if ((quiet_after_ms <= 4000)); then
+  pass "200 keys typed ahead: quiet again ${quiet_after_ms} ms after them"
+else
+  fail "200 keys typed ahead: quiet again only ${quiet_after_ms} ms after them"
+fi
+
+keys Escape
+expect_exit 2 "ESC after 200 keys typed ahead"
