@@ -125,9 +125,11 @@ void end_bell_if_due(int64_t now) {
   speaker_set(state.program_hz);
 }
 
+// The cursor is set before the window changes, so that SDL's own move of the pointer back to
+// where it was (after every change of full-screen) finds the cursor as it is to stay.
 void set_fullscreen(bool fullscreen) {
-  state.output->set_fullscreen(state.window, fullscreen);
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  state.output->set_fullscreen(state.window, fullscreen);
   state.fullscreen = fullscreen;
   state.size_stale = true;
 }
@@ -279,10 +281,12 @@ void stop_watcher() {
   if (state.has_sound) speaker_set(0);
   notification_close();
   stop_watcher();
-  if (state.output != nullptr) state.output->close();
+  const window_output* output = state.output;
+  if (output != nullptr) output->close();
   state.output = nullptr;
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
+  if (output != nullptr && output->after_window != nullptr) output->after_window();
   if (state.has_sound) speaker_close();
   state.has_sound = false;
   SDL_Quit();
@@ -367,6 +371,10 @@ void fit_window_to_desktop() {
 
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL 2.26's Wayland driver fakes a move of a hidden pointer by locking it, which it does after
+  // each change of full-screen; showing the cursor again then unlocks a pointer lock it never
+  // got, and crashes (mutter, Alt+Enter). The program never moves the pointer.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
   // A display server that goes away is reported by the display library, with its message; a
   // write to its closed socket must not end the program first, silently, by SIGPIPE. Without a
   // display the signal goes back to what the terminal presenter expects.
@@ -404,6 +412,7 @@ const presenter* open_sdl_presenter(bool windowed) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  if (!on_x11) SDL_GL_UnloadLibrary();
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   if (on_x11) {
     state.output =

@@ -24,7 +24,7 @@ struct shm_buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
   size_t bytes = 0;
-  bool busy = false;  // attached, not yet released by the compositor
+  bool busy = false;  // committed, not yet released by the compositor
   missed_changes missed;
 };
 
@@ -37,7 +37,12 @@ struct wayland_state {
   wl_shm* shm = nullptr;
   SDL_Surface* pixels = nullptr;  // what the program draws into
   int width = 0, height = 0;
-  std::vector<shm_buffer*> buffers;
+  std::vector<shm_buffer*> buffers;  // of the present size
+  // Of an earlier size: each one is destroyed once the compositor has released it and the surface
+  // holds another, since SDL commits the surface at times of its own (a configure, a change of
+  // full-screen), and a commit that keeps a destroyed buffer fails in the compositor.
+  std::vector<shm_buffer*> retired;
+  const shm_buffer* attached = nullptr;  // the surface's buffer as last committed
 };
 
 wayland_state wl;
@@ -61,9 +66,17 @@ void destroy_buffer(shm_buffer* b) {
   delete b;
 }
 
-void drop_buffers() {
-  for (shm_buffer* b : wl.buffers) destroy_buffer(b);
-  wl.buffers.clear();
+void destroy_all(std::vector<shm_buffer*>& buffers) {
+  for (shm_buffer* b : buffers) destroy_buffer(b);
+  buffers.clear();
+}
+
+void destroy_retired_unused() {
+  std::erase_if(wl.retired, [](shm_buffer* b) {
+    if (b->busy || b == wl.attached) return false;
+    destroy_buffer(b);
+    return true;
+  });
 }
 
 shm_buffer* make_buffer() {
@@ -93,6 +106,7 @@ shm_buffer* make_buffer() {
 
 shm_buffer* free_buffer() {
   wl_display_dispatch_queue_pending(wl.display, wl.queue);
+  destroy_retired_unused();
   for (shm_buffer* b : wl.buffers) {
     if (!b->busy) return b;
   }
@@ -154,7 +168,8 @@ SDL_Surface* wayland_pixels_surface() {
   int width = 0, height = 0;
   SDL_GetWindowSize(wl.window, &width, &height);
   if (wl.pixels != nullptr && width == wl.width && height == wl.height) return wl.pixels;
-  drop_buffers();
+  wl.retired.insert(wl.retired.end(), wl.buffers.begin(), wl.buffers.end());
+  wl.buffers.clear();
   if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
   wl.width = width;
   wl.height = height;
@@ -199,12 +214,16 @@ void wayland_pixels_update(const SDL_Rect* rects, int count) {
     }
   }
   shown->busy = true;
+  wl.attached = shown;
   wl_surface_commit(wl.surface);
   wl_display_flush(wl.display);
 }
 
+// After the window: by then the compositor has let go of the surface, and so of its buffer.
 void wayland_pixels_close() {
-  drop_buffers();
+  if (wl.queue != nullptr) wl_display_roundtrip_queue(wl.display, wl.queue);
+  destroy_all(wl.buffers);
+  destroy_all(wl.retired);
   if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
   if (wl.shm != nullptr) wl_shm_destroy(wl.shm);
   if (wl.registry != nullptr) wl_registry_destroy(wl.registry);
@@ -239,7 +258,8 @@ const window_output pixels_output = {
     .show = show,
     .set_fullscreen = sdl_fullscreen,
     .placed = [](SDL_Window*) {},
-    .close = wayland_pixels_close,
+    .close = [] {},
+    .after_window = wayland_pixels_close,
 };
 
 }  // namespace
