@@ -419,6 +419,7 @@ const presenter* open_sdl_presenter(bool windowed) {
   // on X11 would make the window again for OpenGL as it starts: a new X window, the first one
   // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
   if (on_x11 && sdl_renderer_asked()) flags |= SDL_WINDOW_OPENGL;
+  if (!on_x11) watch_first_configure();
   state.window =
       SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
                        SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);
@@ -426,14 +427,16 @@ const presenter* open_sdl_presenter(bool windowed) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  if (!on_x11) SDL_GL_UnloadLibrary();
+  if (!on_x11) {
+    SDL_GL_UnloadLibrary();
+    state.output = open_wayland_output(state.window);
+  }
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   if (on_x11) {
     state.output =
         open_x11_output(state.window, windowed, window_map_wait_ms, termination_wake_fd());
   }
   if (windowed) fit_window_to_desktop(screen_width * scale, screen_height * scale);
-  if (!on_x11) state.output = open_wayland_output(state.window);
   if (state.output == nullptr) state.output = sdl_framebuffer_output();
   state.output->placed(state.window);
   state.fullscreen = !windowed;

@@ -79,9 +79,10 @@ void destroy_retired_unused() {
   });
 }
 
-shm_buffer* make_buffer() {
-  const int stride = wl.width * bytes_per_pixel;
-  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(wl.height);
+// Blank, which the format shows black.
+shm_buffer* make_buffer(int width, int height) {
+  const int stride = width * bytes_per_pixel;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
   const int fd = memfd_create("vestrel-quadrin", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   void* memory = MAP_FAILED;
@@ -96,8 +97,7 @@ shm_buffer* make_buffer() {
   b->pixels = static_cast<uint32_t*>(memory);
   b->bytes = bytes;
   wl_shm_pool* pool = wl_shm_create_pool(wl.shm, fd, static_cast<int32_t>(bytes));
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, wl.width, wl.height, stride, WL_SHM_FORMAT_XRGB8888);
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(b->buffer, &buffer_listener, b);
@@ -119,9 +119,27 @@ shm_buffer* free_buffer() {
     }
     return nullptr;
   }
-  shm_buffer* b = make_buffer();
+  shm_buffer* b = make_buffer(wl.width, wl.height);
   if (b != nullptr) wl.buffers.push_back(b);
   return b;
+}
+
+// Attaches the buffer with the rectangles damaged, for the next commit.
+void attach(shm_buffer* b, const SDL_Rect* rects, int count) {
+  wl_surface_attach(wl.surface, b->buffer, 0, 0);
+  // Buffer and surface coordinates are the same here (scale 1, no transform).
+  const bool buffer_damage =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl.surface)) >= damage_buffer_since;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    if (buffer_damage) {
+      wl_surface_damage_buffer(wl.surface, r.x, r.y, r.w, r.h);
+    } else {
+      wl_surface_damage(wl.surface, r.x, r.y, r.w, r.h);
+    }
+  }
+  b->busy = true;
+  wl.attached = b;
 }
 
 void copy_rect(const shm_buffer* b, const SDL_Rect& r) {
@@ -139,6 +157,7 @@ void copy_rect(const shm_buffer* b, const SDL_Rect& r) {
 void wayland_pixels_close();
 
 bool wayland_pixels_open(SDL_Window* window) {
+  if (wl.window == window) return true;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
@@ -201,20 +220,7 @@ void wayland_pixels_update(const SDL_Rect* rects, int count) {
     if (b != shown) miss_changes(b->missed, rects, all ? 0 : count);
   }
 
-  wl_surface_attach(wl.surface, shown->buffer, 0, 0);
-  // Buffer and surface coordinates are the same here (scale 1, no transform).
-  const bool buffer_damage =
-      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl.surface)) >= damage_buffer_since;
-  for (int i = 0; i < count; ++i) {
-    const SDL_Rect& r = rects[i];
-    if (buffer_damage) {
-      wl_surface_damage_buffer(wl.surface, r.x, r.y, r.w, r.h);
-    } else {
-      wl_surface_damage(wl.surface, r.x, r.y, r.w, r.h);
-    }
-  }
-  shown->busy = true;
-  wl.attached = shown;
+  attach(shown, rects, count);
   wl_surface_commit(wl.surface);
   wl_display_flush(wl.display);
 }
@@ -252,20 +258,71 @@ void show(SDL_Window*, const screen_update& update, const color_table& colors,
   }
 }
 
+// Before the window goes. SDL takes a window out of full-screen as it destroys it, and the
+// compositor's answer leaves a new window geometry for the next commit, which would be SDL's own,
+// with no buffer: an invalid geometry to mutter. Out of full-screen here, the geometry goes out
+// with the last picture, still attached.
+void leave_fullscreen() {
+  if (wl.window == nullptr || (SDL_GetWindowFlags(wl.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
+  SDL_SetWindowFullscreen(wl.window, 0);
+  if (wl.attached == nullptr) return;
+  wl_surface_commit(wl.surface);
+  wl_display_flush(wl.display);
+}
+
 const window_output pixels_output = {
     .measure = measure_pixels,
     .pixel = pixel,
     .show = show,
     .set_fullscreen = sdl_fullscreen,
     .placed = [](SDL_Window*) {},
-    .close = [] {},
+    .close = leave_fullscreen,
     .after_window = wayland_pixels_close,
 };
 
+// SDL commits the window's surface at times of its own, with the window's geometry: as it shows
+// a new window within SDL_CreateWindow, once it has acknowledged the compositor's first
+// configure, and when the window's smallest size is set. Committed with no buffer, the geometry
+// is invalid to mutter (where no decoration plugin adds surfaces of its own), so a blank buffer of
+// the window's size is attached as soon as the surface can take one, for SDL's commit to carry;
+// it is destroyed once the compositor lets it go.
+void attach_blank(int width, int height) {
+  const SDL_Rect whole = {0, 0, width, height};
+  shm_buffer* blank = make_buffer(whole.w, whole.h);
+  if (blank == nullptr) return;
+  wl.retired.push_back(blank);
+  attach(blank, &whole, 1);
+}
+
+// Within SDL_CreateWindow, a full-screen window's first configure comes with a resize, reported
+// before SDL commits.
+int attach_at_first_configure(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_RESIZED ||
+      wl.window != nullptr) {
+    return 0;
+  }
+  SDL_Window* window = SDL_GetWindowFromID(event->window.windowID);
+  if (window != nullptr && wayland_pixels_open(window)) {
+    attach_blank(event->window.data1, event->window.data2);
+  }
+  return 0;
+}
+
 }  // namespace
 
+void watch_first_configure() {
+  SDL_AddEventWatch(attach_at_first_configure, nullptr);
+}
+
 const window_output* open_wayland_output(SDL_Window* window) {
-  return wayland_pixels_open(window) ? &pixels_output : nullptr;
+  SDL_DelEventWatch(attach_at_first_configure, nullptr);
+  if (!wayland_pixels_open(window)) return nullptr;
+  if (wl.attached == nullptr) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    attach_blank(width, height);
+  }
+  return &pixels_output;
 }
 
 }  // namespace pc

@@ -14,7 +14,12 @@
 
 namespace pc {
 
-// Takes over the window's drawing; null where that cannot be done (not Wayland, no wl_shm).
+// Before the window is made on Wayland: its first commit carries a blank buffer of its size, so
+// that the window's geometry is valid from the first commit on. open_wayland_output ends this.
+void watch_first_configure();
+
+// Takes over the window's drawing, just after the window is made; null where that cannot be done
+// (not Wayland, no wl_shm).
 const window_output* open_wayland_output(SDL_Window* window);
 
 }  // namespace pc

@@ -5,7 +5,8 @@
 # xdotool into mutter's X window, which hands them to the focused Wayland window; screens are read
 # from the X screen and compared with the scripted world's. The whole use, Alt+Enter both ways
 # (the window between with the title bar of libdecor's cairo plugin), ESC with exit code 2, then
-# the window's close button; mutter's log must stay free of warnings from the program's start on.
+# the window's close button, and the same without a decoration plugin; mutter's log must stay
+# free of warnings from each start of the program on.
 # Skipped (exit code 77) only where Xvfb or mutter cannot start.
 #   mutter_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
@@ -117,3 +118,22 @@ title_bar_half=12
 xdotool mousemove "$((bar_right - close_button_inset))" "$((bar_top + title_bar_half))" click 1
 expect_exit 2 "the window's close button"
 expect_quiet_mutter "a window"
+
+# Without a decoration plugin no surface of libdecor's own stands beside the window's, and a commit
+# of SDL's with no buffer of ours would be an invalid window geometry: full-screen, a window and
+# full-screen again, then --window; SIGTERM ends each.
+mkdir -p "$work/no-plugins"
+export LIBDECOR_PLUGIN_DIR=$work/no-plugins
+title_colours=55FFFF:150000
+start_program
+expect_screen title
+keys alt+Return alt+Return
+expect_screen title
+kill -TERM "$program_pid"
+expect_exit 143 "full-screen without a plugin, SIGTERM"
+expect_quiet_mutter "full-screen without a plugin"
+start_program --window
+wait_until "$screen_wait_s" x_shows "$title_colours" || give_up "--window without a plugin: no picture"
+kill -TERM "$program_pid"
+expect_exit 143 "a window without a plugin, SIGTERM"
+expect_quiet_mutter "a window without a plugin"
