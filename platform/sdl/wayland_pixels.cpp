@@ -258,13 +258,17 @@ void show(SDL_Window*, const screen_update& update, const color_table& colors,
   }
 }
 
-// Before the window goes. SDL takes a window out of full-screen as it destroys it, and the
-// compositor's answer leaves a new window geometry for the next commit, which would be SDL's own,
-// with no buffer: an invalid geometry to mutter. Out of full-screen here, the geometry goes out
-// with the last picture, still attached.
-void leave_fullscreen() {
-  if (wl.window == nullptr || (SDL_GetWindowFlags(wl.window) & SDL_WINDOW_FULLSCREEN) == 0) return;
-  SDL_SetWindowFullscreen(wl.window, 0);
+// Before the window goes. SDL takes a window out of full-screen as it destroys it, and any
+// configure the compositor sent since the last picture leaves a new window geometry for the next
+// commit, which would be SDL's own with no buffer: an invalid geometry to mutter. Out of
+// full-screen here, with what the compositor said taken in, the geometry goes out with the last
+// picture, still attached.
+void commit_before_close() {
+  if (wl.window == nullptr) return;
+  if ((SDL_GetWindowFlags(wl.window) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(wl.window, 0);
+  }
+  SDL_PumpEvents();
   if (wl.attached == nullptr) return;
   wl_surface_commit(wl.surface);
   wl_display_flush(wl.display);
@@ -276,7 +280,7 @@ const window_output pixels_output = {
     .show = show,
     .set_fullscreen = sdl_fullscreen,
     .placed = [](SDL_Window*) {},
-    .close = leave_fullscreen,
+    .close = commit_before_close,
     .after_window = wayland_pixels_close,
 };
 

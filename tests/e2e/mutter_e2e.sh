@@ -107,6 +107,9 @@ expect_exit 2 "ESC on the countdown screen"
 expect_quiet_mutter "full-screen"
 
 # --window, closed by its title bar's close button: the right end of the bar, half its height in.
+# With the audio drivers SDL has (PipeWire's library among them) and no sound server to find,
+# nothing but the program's own words may reach standard error: none, here.
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 start_program --window
 wait_until "$screen_wait_s" shows_title_bar || give_up "--window: no title bar"
 pass "--window: a window with a title bar"
@@ -118,6 +121,11 @@ title_bar_half=12
 xdotool mousemove "$((bar_right - close_button_inset))" "$((bar_top + title_bar_half))" click 1
 expect_exit 2 "the window's close button"
 expect_quiet_mutter "a window"
+if [[ -s $work/program.log ]]; then
+  fail "no sound server: standard error holds $(head -3 "$work/program.log")"
+else
+  pass "no sound server: nothing on standard error"
+fi
 
 # Without a decoration plugin no surface of libdecor's own stands beside the window's, and a commit
 # of SDL's with no buffer of ours would be an invalid window geometry: full-screen, a window and
@@ -128,7 +136,7 @@ title_colours=55FFFF:150000
 start_program
 expect_screen title
 keys alt+Return alt+Return
-expect_screen title
+expect_screen title_complete
 kill -TERM "$program_pid"
 expect_exit 143 "full-screen without a plugin, SIGTERM"
 expect_quiet_mutter "full-screen without a plugin"
