@@ -420,17 +420,22 @@ const presenter* open_sdl_presenter(bool windowed) {
   // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
   if (on_x11 && sdl_renderer_asked()) flags |= SDL_WINDOW_OPENGL;
   if (!on_x11) watch_first_configure();
-  state.window =
-      SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
-                       SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);
+  const auto make_window = [scale](Uint32 with) {
+    return SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale,
+                            with);
+  };
+  const Uint32 without_gl = on_x11 ? 0 : wayland_window_flags();
+  state.window = make_window(flags | without_gl);
+  if (state.window == nullptr && without_gl != 0) {
+    drop_wayland_window_flags();
+    state.window = make_window(flags);
+  }
   if (state.window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  if (!on_x11) {
-    SDL_GL_UnloadLibrary();
-    state.output = open_wayland_output(state.window);
-  }
+  if (!on_x11) state.output = open_wayland_output(state.window);
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   if (on_x11) {
     state.output =

@@ -3,12 +3,15 @@
 #include "missed_changes.h"
 
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace pc {
@@ -284,6 +287,42 @@ const window_output pixels_output = {
     .after_window = wayland_pixels_close,
 };
 
+// SDL's question of a Vulkan loader, with the types of the Vulkan API.
+using vk_result = int32_t;
+constexpr vk_result vk_success = 0;
+constexpr vk_result vk_incomplete = 5;
+constexpr vk_result vk_error_layer_not_present = -6;
+constexpr size_t vk_max_extension_name_size = 256;
+struct vk_extension_properties {
+  char extension_name[vk_max_extension_name_size];
+  uint32_t spec_version;
+};
+struct offered_extension {
+  const char* name;
+  uint32_t spec_version;
+};
+constexpr offered_extension offered_extensions[] = {{"VK_KHR_surface", 25},
+                                                    {"VK_KHR_wayland_surface", 6}};
+constexpr auto offered_count = static_cast<uint32_t>(std::size(offered_extensions));
+
+vk_result enumerate_instance_extensions(const char* layer, uint32_t* count,
+                                        vk_extension_properties* properties) {
+  if (layer != nullptr) return vk_error_layer_not_present;
+  if (properties == nullptr) {
+    *count = offered_count;
+    return vk_success;
+  }
+  const uint32_t given = std::min(*count, offered_count);
+  for (uint32_t i = 0; i < given; ++i) {
+    properties[i] = {};
+    std::strncpy(properties[i].extension_name, offered_extensions[i].name,
+                 vk_max_extension_name_size - 1);
+    properties[i].spec_version = offered_extensions[i].spec_version;
+  }
+  *count = given;
+  return given < offered_count ? vk_incomplete : vk_success;
+}
+
 // SDL commits the window's surface at times of its own, with the window's geometry: as it shows
 // a new window within SDL_CreateWindow, once it has acknowledged the compositor's first
 // configure, and when the window's smallest size is set. Committed with no buffer, the geometry
@@ -313,6 +352,35 @@ int attach_at_first_configure(void*, SDL_Event* event) {
 }
 
 }  // namespace
+
+// SDL 2.26's Wayland driver makes every window an OpenGL one unless it is for Vulkan, and so
+// loads EGL and Mesa (with LLVM: 50 MB, and a frame callback after each picture that wakes the
+// program again) for a window whose pixels go through shared memory. A Vulkan window needs a
+// Vulkan loader that offers the Wayland surface extensions, which SDL checks for as it opens
+// one, then never uses: the program is that loader itself (SDL opens it as the library named ""),
+// and answers that one question. The symbol is exported from the executable by the build.
+extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(void* instance,
+                                                                              const char* name) {
+  if (instance == nullptr && std::strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
+    return reinterpret_cast<void*>(enumerate_instance_extensions);
+  }
+  return nullptr;
+}
+
+namespace {
+constexpr char program_itself[] = "";
+bool loader_loaded = false;
+}  // namespace
+
+Uint32 wayland_window_flags() {
+  if (!loader_loaded) loader_loaded = SDL_Vulkan_LoadLibrary(program_itself) == 0;
+  return loader_loaded ? SDL_WINDOW_VULKAN : 0;
+}
+
+void drop_wayland_window_flags() {
+  if (loader_loaded) SDL_Vulkan_UnloadLibrary();
+  loader_loaded = false;
+}
 
 void watch_first_configure() {
   SDL_AddEventWatch(attach_at_first_configure, nullptr);

@@ -14,6 +14,12 @@
 
 namespace pc {
 
+// The flags for SDL_CreateWindow that keep SDL from loading OpenGL (EGL, Mesa) for a Wayland
+// window; 0 where that cannot be done. After a window made with them failed, drop them and make
+// it without.
+Uint32 wayland_window_flags();
+void drop_wayland_window_flags();
+
 // Before the window is made on Wayland: its first commit carries a blank buffer of its size, so
 // that the window's geometry is valid from the first commit on. open_wayland_output ends this.
 void watch_first_configure();

@@ -4,9 +4,9 @@
 # of fresh names in a runtime directory of its own, the program with no DISPLAY. Keys go through
 # xdotool into mutter's X window, which hands them to the focused Wayland window; screens are read
 # from the X screen and compared with the scripted world's. The whole use, Alt+Enter both ways
-# (the window between with the title bar of libdecor's cairo plugin), ESC with exit code 2, then
-# the window's close button, and the same without a decoration plugin; mutter's log must stay
-# free of warnings from each start of the program on.
+# (the window between with the title bar of libdecor's cairo plugin), ESC with exit code 2, no
+# OpenGL library loaded, then the window's close button, and the same without a decoration
+# plugin; mutter's log must stay free of warnings from each start of the program on.
 # Skipped (exit code 77) only where Xvfb or mutter cannot start.
 #   mutter_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
@@ -82,6 +82,12 @@ expect_quiet_mutter() {
 # A whole use: title, prompt, Alt+Enter to a window and back twice, the count, a stop and a reset, ESC.
 start_program
 expect_screen title
+# The pictures go through shared memory: SDL must not have loaded OpenGL for the window.
+if grep -E 'libEGL|libGL|libLLVM|_dri\.so' "/proc/$program_pid/maps" >"$work/gl.txt"; then
+  fail "OpenGL libraries mapped: $(awk '{print $NF}' "$work/gl.txt" | sort -u | tr '\n' ' ')"
+else
+  pass "no EGL, Mesa or LLVM mapped"
+fi
 # The pointer over the window, as a person's would be: SDL moves it back after each change of
 # full-screen only where the window has it.
 xdotool mousemove 900 500 mousemove 960 540
