@@ -19,8 +19,9 @@ namespace pc {
 namespace {
 
 constexpr int bytes_per_pixel = 4;
-// Two buffers take turns; a third is made only when the compositor holds both.
-constexpr size_t most_buffers = 3;
+// Two buffers take turns; when the compositor holds both, the program waits for one back (mutter
+// releases one as it has copied it, Weston as the other replaces it).
+constexpr size_t most_buffers = 2;
 constexpr uint32_t damage_buffer_since = 4;  // wl_surface version
 
 struct shm_buffer {
