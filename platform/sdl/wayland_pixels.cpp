@@ -298,12 +298,8 @@ struct vk_extension_properties {
   char extension_name[vk_max_extension_name_size];
   uint32_t spec_version;
 };
-struct offered_extension {
-  const char* name;
-  uint32_t spec_version;
-};
-constexpr offered_extension offered_extensions[] = {{"VK_KHR_surface", 25},
-                                                    {"VK_KHR_wayland_surface", 6}};
+constexpr vk_extension_properties offered_extensions[] = {{"VK_KHR_surface", 25},
+                                                          {"VK_KHR_wayland_surface", 6}};
 constexpr auto offered_count = static_cast<uint32_t>(std::size(offered_extensions));
 
 vk_result enumerate_instance_extensions(const char* layer, uint32_t* count,
@@ -314,12 +310,7 @@ vk_result enumerate_instance_extensions(const char* layer, uint32_t* count,
     return vk_success;
   }
   const uint32_t given = std::min(*count, offered_count);
-  for (uint32_t i = 0; i < given; ++i) {
-    properties[i] = {};
-    std::strncpy(properties[i].extension_name, offered_extensions[i].name,
-                 vk_max_extension_name_size - 1);
-    properties[i].spec_version = offered_extensions[i].spec_version;
-  }
+  std::copy_n(offered_extensions, given, properties);
   *count = given;
   return given < offered_count ? vk_incomplete : vk_success;
 }
@@ -360,7 +351,7 @@ int attach_at_first_configure(void*, SDL_Event* event) {
 // Vulkan loader that offers the Wayland surface extensions, which SDL checks for as it opens
 // one, then never uses: the program is that loader itself (SDL opens it as the library named ""),
 // and answers that one question. The symbol is exported from the executable by the build.
-extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(void* instance,
+extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(const void* instance,
                                                                               const char* name) {
   if (instance == nullptr && std::strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
     return reinterpret_cast<void*>(enumerate_instance_extensions);
