@@ -294,8 +294,11 @@ constexpr vk_result vk_success = 0;
 constexpr vk_result vk_incomplete = 5;
 constexpr vk_result vk_error_layer_not_present = -6;
 constexpr size_t vk_max_extension_name_size = 256;
+// Read by SDL alone, as the API's VkExtensionProperties.
 struct vk_extension_properties {
+  // cppcheck-suppress unusedStructMember ; read by SDL
   char extension_name[vk_max_extension_name_size];
+  // cppcheck-suppress unusedStructMember ; read by SDL
   uint32_t spec_version;
 };
 constexpr vk_extension_properties offered_extensions[] = {{"VK_KHR_surface", 25},
