@@ -81,7 +81,7 @@ expect_quiet_mutter() {
 
 # A whole use: title, prompt, Alt+Enter to a window and back twice, the count, a stop and a reset, ESC.
 start_program
-expect_screen title
+expect_screen title_complete
 # The pictures go through shared memory: SDL must not have loaded OpenGL for the window.
 if grep -E 'libEGL|libGL|libLLVM|_dri\.so' "/proc/$program_pid/maps" >"$work/gl.txt"; then
   fail "OpenGL libraries mapped: $(awk '{print $NF}' "$work/gl.txt" | sort -u | tr '\n' ' ')"
@@ -119,9 +119,18 @@ unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 start_program --window
 wait_until "$screen_wait_s" shows_title_bar || give_up "--window: no title bar"
 pass "--window: a window with a title bar"
-import -window root "$work/window.png"
-read -r bar_right bar_top < <(convert "$work/window.png" -fill black +opaque "#$title_bar_colour" \
-  -fill white -opaque "#$title_bar_colour" -trim -format '%[fx:page.x+w] %[fx:page.y]\n' info:)
+# "right top" of the title bar's pixels on the screen.
+bar_right='' bar_top=''
+title_bar_found() {
+  local box
+  import -window root "$work/window.png" 2>/dev/null || return 1
+  box=$(convert "$work/window.png" -fill black +opaque "#$title_bar_colour" \
+    -fill white -opaque "#$title_bar_colour" -trim -format '%[fx:page.x+w] %[fx:page.y]' info: \
+    2>/dev/null) || return 1
+  read -r bar_right bar_top <<<"$box"
+  [[ $bar_right =~ ^[0-9]+$ && $bar_top =~ ^[0-9]+$ ]] && ((bar_right > title_bar_pixels / 20))
+}
+wait_until "$screen_wait_s" title_bar_found || give_up "--window: the title bar was not found"
 close_button_inset=16
 title_bar_half=12
 xdotool mousemove "$((bar_right - close_button_inset))" "$((bar_top + title_bar_half))" click 1
@@ -140,7 +149,7 @@ mkdir -p "$work/no-plugins"
 export LIBDECOR_PLUGIN_DIR=$work/no-plugins
 title_colours=55FFFF:150000
 start_program
-expect_screen title
+expect_screen title_complete
 keys alt+Return alt+Return
 expect_screen title_complete
 kill -TERM "$program_pid"
