@@ -27,6 +27,7 @@ constexpr uint32_t damage_buffer_since = 4;  // wl_surface version
 struct shm_buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
+  SDL_Surface* surface = nullptr;  // the pixels, to draw into
   size_t bytes = 0;
   bool busy = false;  // committed, not yet released by the compositor
   missed_changes missed;
@@ -39,9 +40,9 @@ struct wayland_state {
   wl_event_queue* queue = nullptr;
   wl_registry* registry = nullptr;
   wl_shm* shm = nullptr;
-  SDL_Surface* pixels = nullptr;  // what the program draws into
-  int width = 0, height = 0;
-  std::vector<shm_buffer*> buffers;  // of the present size
+  SDL_PixelFormat* format = nullptr;  // of every buffer
+  int width = 0, height = 0;          // the window's, as last measured
+  std::vector<shm_buffer*> buffers;   // of the present size
   // Of an earlier size: each one is destroyed once the compositor has released it and the surface
   // holds another, since SDL commits the surface at times of its own (a configure, a change of
   // full-screen), and a commit that keeps a destroyed buffer fails in the compositor.
@@ -65,6 +66,7 @@ void buffer_released(void* data, wl_buffer*) {
 constexpr wl_buffer_listener buffer_listener = {buffer_released};
 
 void destroy_buffer(shm_buffer* b) {
+  if (b->surface != nullptr) SDL_FreeSurface(b->surface);
   if (b->buffer != nullptr) wl_buffer_destroy(b->buffer);
   if (b->pixels != nullptr) munmap(b->pixels, b->bytes);
   delete b;
@@ -105,6 +107,10 @@ shm_buffer* make_buffer(int width, int height) {
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(b->buffer, &buffer_listener, b);
+  // Drawn with its unused byte set: a compositor may copy it into its own picture as alpha (Weston
+  // does, and its screenshots then come out transparent).
+  b->surface = SDL_CreateRGBSurfaceWithFormatFrom(b->pixels, width, height, 32, stride,
+                                                  SDL_PIXELFORMAT_ARGB8888);
   return b;
 }
 
@@ -146,16 +152,36 @@ void attach(shm_buffer* b, const SDL_Rect* rects, int count) {
   wl.attached = b;
 }
 
-void copy_rect(const shm_buffer* b, const SDL_Rect& r) {
-  const auto* from = static_cast<const uint8_t*>(wl.pixels->pixels);
-  auto* to = reinterpret_cast<uint8_t*>(b->pixels);
+void copy_rect(const shm_buffer* from, shm_buffer* to, const SDL_Rect& r) {
   const int stride = wl.width * bytes_per_pixel;
   const auto row_bytes = static_cast<size_t>(r.w) * bytes_per_pixel;
   const ptrdiff_t left = static_cast<ptrdiff_t>(r.x) * bytes_per_pixel;
+  const auto* source = reinterpret_cast<const uint8_t*>(from->pixels);
+  auto* target = reinterpret_cast<uint8_t*>(to->pixels);
   for (int y = r.y; y < r.y + r.h; ++y) {
-    std::memcpy(to + static_cast<ptrdiff_t>(y) * stride + left,
-                from + static_cast<ptrdiff_t>(y) * wl.pixels->pitch + left, row_bytes);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride + left;
+    std::memcpy(target + row, source + row, row_bytes);
   }
+}
+
+// The buffer to draw the next picture into, up to date: what it missed while another was shown
+// is copied from the one shown last.
+shm_buffer* buffer_to_draw() {
+  shm_buffer* b = free_buffer();
+  if (b == nullptr) return nullptr;
+  const shm_buffer* latest = nullptr;
+  for (const shm_buffer* other : wl.buffers) {
+    if (other == wl.attached && other != b) latest = other;
+  }
+  if (latest == nullptr) {
+    if (b->missed.all) SDL_FillRect(b->surface, nullptr, SDL_MapRGB(wl.format, 0, 0, 0));
+  } else if (b->missed.all) {
+    copy_rect(latest, b, {0, 0, wl.width, wl.height});
+  } else {
+    for (const SDL_Rect& r : b->missed.rects) copy_rect(latest, b, r);
+  }
+  clear_missed(b->missed);
+  return b;
 }
 
 void wayland_pixels_close();
@@ -178,52 +204,38 @@ bool wayland_pixels_open(SDL_Window* window) {
   wl_proxy_wrapper_destroy(display);
   wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
   wl_display_roundtrip_queue(wl.display, wl.queue);
-  if (wl.shm == nullptr) {
+  wl.format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+  if (wl.shm == nullptr || wl.format == nullptr) {
     wayland_pixels_close();
     return false;
   }
   return true;
 }
 
-// The surface to draw into, of the window's present size: the same one until the size changes,
-// then a new one (blank). Null when no memory could be had.
-SDL_Surface* wayland_pixels_surface() {
+// Takes in the window's present size: the buffers of another size are retired.
+bool take_window_size() {
   int width = 0, height = 0;
   SDL_GetWindowSize(wl.window, &width, &height);
-  if (wl.pixels != nullptr && width == wl.width && height == wl.height) return wl.pixels;
+  if (width <= 0 || height <= 0) return false;
+  if (width == wl.width && height == wl.height) return true;
   wl.retired.insert(wl.retired.end(), wl.buffers.begin(), wl.buffers.end());
   wl.buffers.clear();
-  if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
   wl.width = width;
   wl.height = height;
-  // Drawn with its unused byte set: a compositor may copy it into its own picture as alpha (Weston
-  // does, and its screenshots then come out transparent).
-  wl.pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  return wl.pixels;
+  return true;
 }
 
-// Shows the rectangles of the surface that changed; all of it when count is 0.
-void wayland_pixels_update(const SDL_Rect* rects, int count) {
-  if (wl.pixels == nullptr) return;
+// Shows the buffer's rectangles that changed; all of it when count is 0.
+void show_buffer(shm_buffer* shown, const SDL_Rect* rects, int count) {
   const bool all = count == 0;
   const SDL_Rect whole = {0, 0, wl.width, wl.height};
   if (all) {
     rects = &whole;
     count = 1;
   }
-  shm_buffer* shown = free_buffer();
-  if (shown == nullptr) return;
-  if (all || shown->missed.all) {
-    copy_rect(shown, whole);
-  } else {
-    for (const SDL_Rect& r : shown->missed.rects) copy_rect(shown, r);
-    for (int i = 0; i < count; ++i) copy_rect(shown, rects[i]);
-  }
-  clear_missed(shown->missed);
   for (shm_buffer* b : wl.buffers) {
     if (b != shown) miss_changes(b->missed, rects, all ? 0 : count);
   }
-
   attach(shown, rects, count);
   wl_surface_commit(wl.surface);
   wl_display_flush(wl.display);
@@ -234,7 +246,7 @@ void wayland_pixels_close() {
   if (wl.queue != nullptr) wl_display_roundtrip_queue(wl.display, wl.queue);
   destroy_all(wl.buffers);
   destroy_all(wl.retired);
-  if (wl.pixels != nullptr) SDL_FreeSurface(wl.pixels);
+  if (wl.format != nullptr) SDL_FreeFormat(wl.format);
   if (wl.shm != nullptr) wl_shm_destroy(wl.shm);
   if (wl.registry != nullptr) wl_registry_destroy(wl.registry);
   if (wl.queue != nullptr) wl_event_queue_destroy(wl.queue);
@@ -242,23 +254,26 @@ void wayland_pixels_close() {
 }
 
 bool measure_pixels(SDL_Window*, int& width, int& height) {
-  if (wayland_pixels_surface() == nullptr) return false;
-  width = wl.pixels->w;
-  height = wl.pixels->h;
+  if (!take_window_size()) return false;
+  width = wl.width;
+  height = wl.height;
   return true;
 }
 
 uint32_t pixel(const rgb& c) {
-  return SDL_MapRGB(wl.pixels->format, c.r, c.g, c.b);
+  return SDL_MapRGB(wl.format, c.r, c.g, c.b);
 }
 
+// Drawn straight into a buffer the compositor is not reading.
 void show(SDL_Window*, const screen_update& update, const color_table& colors,
           const placement& where) {
-  if (update.whole) SDL_FillRect(wl.pixels, nullptr, SDL_MapRGB(wl.pixels->format, 0, 0, 0));
+  shm_buffer* b = buffer_to_draw();
+  if (b == nullptr) return;
+  if (update.whole) SDL_FillRect(b->surface, nullptr, SDL_MapRGB(wl.format, 0, 0, 0));
   std::vector<SDL_Rect> rects;
-  draw_into_surface(wl.pixels, update, colors, where, rects);
+  draw_into_surface(b->surface, update, colors, where, rects);
   if (update.whole || !rects.empty()) {
-    wayland_pixels_update(rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
+    show_buffer(b, rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
   }
 }
 
