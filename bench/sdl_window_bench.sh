@@ -27,6 +27,10 @@
 #   disk    as "window", with SDL's disk audio driver writing to /dev/null
 #   wayland on Weston's headless backend (1920 x 1080, no X server), no audio device; keys come
 #           through the Wayland test's Weston module (weston_keys), and the new second is not timed
+#   mutter  on GNOME's compositor, mutter nested on an Xvfb screen of its own (1920 x 1080), no
+#           audio device; keys through xdotool into mutter's window, the new second not timed
+# On Wayland no decoration plugin is loaded (a plugin is the desktop's), and the memory besides
+# the shared-memory buffers the compositor reads is printed too.
 # Then bench/speaker_latency.cpp times the speaker's calls on the PulseAudio server.
 # The program and these helpers are CMake targets of a Release build in the build dir; the X
 # servers, openbox, the windows and screens waited for and the waits are those of the tests
@@ -38,7 +42,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 shift || true
 configurations=("$@")
-((${#configurations[@]})) || configurations=(startup window floor framebuffer gl pulse disk wayland)
+((${#configurations[@]})) || configurations=(startup window floor framebuffer gl pulse disk wayland mutter)
 seconds=${BENCH_SECONDS:-60}
 starts=${BENCH_STARTS:-10}
 title_watch_ms=1500
@@ -49,7 +53,7 @@ source "$root/tests/e2e/e2e_lib.sh"
 
 for configuration in "${configurations[@]}"; do
   case $configuration in
-    startup | window | floor | framebuffer | gl | pulse | disk | wayland) ;;
+    startup | window | floor | framebuffer | gl | pulse | disk | wayland | mutter) ;;
     *) cannot_go_on "unknown configuration $configuration" ;;
   esac
 done
@@ -162,14 +166,57 @@ start_on_wayland() {
     [[ -S $wayland_dir/$wayland_socket ]] ||
       cannot_go_on "Weston did not start: $(tail -1 "$work/weston.log")"
   fi
-  env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY="$wayland_socket" "$@" "$program" \
-    >"$work/program.log" 2>&1 &
+  env -u DISPLAY XDG_RUNTIME_DIR="$wayland_dir" WAYLAND_DISPLAY="$wayland_socket" \
+    LIBDECOR_PLUGIN_DIR="$no_plugins" "$@" "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
   stop_at_exit process "$program_pid"
   wait_for_screen "the title screen on Weston" wayland_shows "$title_pixels"
   # space 5 Return n n space, in Linux key codes
   for key in 57 6 28 49 49 57; do wayland_key "$key"; done
   wait_for_screen "the countdown screen on Weston" wayland_shows "$countdown_pixels"
+}
+
+# The same on mutter nested on an Xvfb screen of its own (started on first use), with a session
+# bus of its own; the screens are read from that Xvfb screen, which mutter's window fills.
+mutter_dir=$work/mutter
+mutter_socket=wayland-vq-bench-mutter-$$
+mutter_display=
+no_plugins=$work/no-plugins
+mkdir "$no_plugins"
+mutter_listens() { [[ -S $mutter_dir/$mutter_socket ]] || e2e_pid_gone "$mutter_pid"; }
+bus_listens() { [[ -S $mutter_dir/bus ]]; }
+mutter_window_shows() { xwininfo -root -children 2>/dev/null | grep -q '"mutter":'; }
+mutter_shows() { DISPLAY=$mutter_display x_shows "$@"; }
+start_on_mutter() {
+  if [[ -z $mutter_display ]]; then
+    mkdir -m 700 "$mutter_dir"
+    start_xvfb "$mutter_dir" 1920x1080 ||
+      cannot_go_on "Xvfb did not start: $(tail -1 "$mutter_dir/xvfb.log")"
+    mutter_display=$DISPLAY
+    DISPLAY=$program_display
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$mutter_dir/bus" \
+      >"$work/dbus.log" 2>&1 &
+    stop_at_exit process $!
+    wait_until "$e2e_patience_s" bus_listens || cannot_go_on "the session bus did not start"
+    DISPLAY=$mutter_display XDG_RUNTIME_DIR=$mutter_dir \
+      DBUS_SESSION_BUS_ADDRESS=unix:path=$mutter_dir/bus MUTTER_DEBUG_DUMMY_MODE_SPECS=1920x1080 \
+      mutter --nested --wayland --no-x11 --wayland-display="$mutter_socket" >"$work/mutter.log" 2>&1 &
+    mutter_pid=$!
+    stop_at_exit process "$mutter_pid"
+    wait_until "$e2e_patience_s" mutter_listens
+    [[ -S $mutter_dir/$mutter_socket ]] ||
+      cannot_go_on "mutter did not start: $(tail -1 "$work/mutter.log")"
+    DISPLAY=$mutter_display wait_until "$e2e_patience_s" mutter_window_shows ||
+      cannot_go_on "mutter's window did not show"
+  fi
+  env -u DISPLAY XDG_RUNTIME_DIR="$mutter_dir" WAYLAND_DISPLAY="$mutter_socket" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$mutter_dir/bus" LIBDECOR_PLUGIN_DIR="$no_plugins" "$@" \
+    "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  stop_at_exit process "$program_pid"
+  wait_for_screen "the title screen on mutter" mutter_shows "$title_pixels"
+  DISPLAY=$mutter_display xdotool key --delay 100 space 5 Return n n space
+  wait_for_screen "the countdown screen on mutter" mutter_shows "$countdown_pixels"
 }
 
 measure() {
@@ -191,20 +238,23 @@ measure() {
   fi
   ticks1=$(cpu_ticks "$program_pid")
   read -r v1 n1 < <(switches)
-  local threads rss hwm
+  local threads rss hwm shared
   threads=$(find "/proc/$program_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
   rss=$(status_kb VmRSS)
   hwm=$(status_kb VmHWM)
+  shared=$(status_kb RssShmem)
   stop_process "$program_pid"
   program_pid=
 
   awk -v t0="$ticks0" -v t1="$ticks1" -v hz="$ticks_per_second" -v s="$seconds" \
     -v v0="$v0" -v v1="$v1" -v n0="$n0" -v n1="$n1" -v threads="$threads" \
-    -v rss="$rss" -v hwm="$hwm" 'BEGIN {
+    -v rss="$rss" -v hwm="$hwm" -v shared="$shared" -v display="$display" 'BEGIN {
       printf "  threads:   %d\n", threads
       printf "  CPU:       %.3f %% of one core over %d s (target at most 0.5 %%)\n", 100 * (t1 - t0) / hz / s, s
-      printf "  wake-ups:  %.2f voluntary per second (target at most 3), %.2f involuntary\n", (v1 - v0) / s, (n1 - n0) / s
+      printf "  wake-ups:  %.2f voluntary per second (target at most %s), %.2f involuntary\n", (v1 - v0) / s, display == "x11" ? "3" : "1.2, as X11 counting full-screen", (n1 - n0) / s
       printf "  memory:    %.1f MB resident at the end, %.1f MB at most (target at most 40 MB)\n", rss / 1024, hwm / 1024
+      if (display != "x11")
+        printf "             %.1f MB besides the %.1f MB of shared memory (target at most 20 MB)\n", (rss - shared) / 1024, shared / 1024
     }'
   tail -1 "$work/damage.txt" | sed 's/^latency: /  new second: /; s/$/ (target median 5 ms, worst 20 ms)/'
 }
@@ -311,6 +361,10 @@ for configuration in "${configurations[@]}"; do
       ;;
     wayland)
       measure wayland "Weston, shared-memory buffers of our own, no audio device" wayland \
+        SDL_AUDIODRIVER=none
+      ;;
+    mutter)
+      measure mutter "mutter, shared-memory buffers of our own, no audio device" mutter \
         SDL_AUDIODRIVER=none
       ;;
     gl)

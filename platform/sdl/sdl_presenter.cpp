@@ -27,6 +27,7 @@
 #include "wayland_pixels.h"
 #include "window_output.h"
 #include "x11_cells.h"
+#include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_output.h"
 
@@ -38,9 +39,10 @@ constexpr const char* display_drivers[] = {"x11", "wayland"};
 // The frame assumed where the window manager cannot tell it (a full-screen start, or a display
 // driver that does not report frames): a title bar and thin borders.
 constexpr window_frame assumed_frame = {40, 4, 8, 4};
-// How long a new window waits for the window manager to report its frame; without a window
-// manager no frame comes and the window keeps its own size.
-constexpr int64_t frame_report_wait_ms = 1000;
+// How long a new window waits for the window manager to report its frame before it is fitted
+// with the assumed one: openbox reports it as it maps the window, i3 never does, and the
+// picture waits for the fit.
+constexpr int64_t frame_report_wait_ms = 300;
 constexpr Uint32 frame_report_poll_ms = 10;
 // How long a full-screen start waits for the window manager to map the window before it draws
 // anyway (the picture then appears whenever the window does).
@@ -127,9 +129,11 @@ void end_bell_if_due(int64_t now) {
   speaker_set(state.program_hz);
 }
 
+// The cursor is set before the window changes, so that SDL's own move of the pointer back to
+// where it was (after every change of full-screen) finds the cursor as it is to stay.
 void set_fullscreen(bool fullscreen) {
-  state.output->set_fullscreen(state.window, fullscreen);
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  state.output->set_fullscreen(state.window, fullscreen);
   state.fullscreen = fullscreen;
   state.size_stale = true;
 }
@@ -281,10 +285,12 @@ void stop_watcher() {
   if (state.has_sound) speaker_set(0);
   notification_close();
   stop_watcher();
-  if (state.output != nullptr) state.output->close();
+  const window_output* output = state.output;
+  if (output != nullptr) output->close();
   state.output = nullptr;
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.window = nullptr;
+  if (output != nullptr && output->after_window != nullptr) output->after_window();
   if (state.has_sound) speaker_close();
   state.has_sound = false;
   SDL_Quit();
@@ -346,30 +352,46 @@ bool init_display() {
 }
 
 // A window manager reports the frame only once the window is mapped, so a window is fitted to the
-// desktop once its frame is known.
-void fit_window_to_desktop() {
-  window_frame frame = {};
+// desktop once its frame is known. A manager that gave the window a size of its own (a tiling
+// one's tile) keeps it: the picture is laid out for that size.
+void fit_window_to_desktop(int asked_width, int asked_height) {
+  window_frame frame = assumed_frame;
   const int64_t give_up_ms = system_steady_ms() + frame_report_wait_ms;
   for (;;) {
     SDL_PumpEvents();
-    if (SDL_GetWindowBordersSize(state.window, &frame.top, &frame.left, &frame.bottom,
-                                 &frame.right) != 0) {
-      frame = assumed_frame;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(state.window, &width, &height);
+    if (width != asked_width || height != asked_height) return;
+    window_frame told = {};
+    const frame_report report =
+        x11_frame_extents(state.window, told.top, told.left, told.bottom, told.right);
+    if (report == frame_report::reported) {
+      frame = told;
       break;
     }
-    if (frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0) break;
-    if (system_steady_ms() >= give_up_ms) break;
+    if (report == frame_report::not_x11 || system_steady_ms() >= give_up_ms) break;
     SDL_Delay(frame_report_poll_ms);
   }
   const window_fit fit = fit_to_desktop(state.window, frame);
   SDL_SetWindowSize(state.window, fit.width, fit.height);
   SDL_SetWindowPosition(state.window, fit.x, fit.y);
+  // A size the manager refused leaves SDL believing in it; asked for the size the window has,
+  // SDL takes that in.
+  int width = 0, height = 0;
+  if (x11_window_size(state.window, width, height) &&
+      (width != fit.width || height != fit.height)) {
+    SDL_SetWindowSize(state.window, width, height);
+  }
 }
 
 }  // namespace
 
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL 2.26's Wayland driver fakes a move of a hidden pointer by locking it, which it does after
+  // each change of full-screen; showing the cursor again then unlocks a pointer lock it never
+  // got, and crashes (mutter, Alt+Enter). The program never moves the pointer.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
   // A display server that goes away is reported by the display library, with its message; a
   // write to its closed socket must not end the program first, silently, by SIGPIPE. Without a
   // display the signal goes back to what the terminal presenter expects.
@@ -404,20 +426,29 @@ const presenter* open_sdl_presenter(bool windowed) {
   } else if (on_x11) {
     x11_cells_choose_visual();  // OpenGL takes a visual of its own
   }
-  state.window =
-      SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
-                       SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale, flags);
+  if (!on_x11) watch_first_configure();
+  const auto make_window = [scale](Uint32 with) {
+    return SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale,
+                            with);
+  };
+  const Uint32 without_gl = on_x11 ? 0 : wayland_window_flags();
+  state.window = make_window(flags | without_gl);
+  if (state.window == nullptr && without_gl != 0) {
+    drop_wayland_window_flags();
+    state.window = make_window(flags);
+  }
   if (state.window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  if (!on_x11) state.output = open_wayland_output(state.window);
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
   if (on_x11) {
     state.output =
         open_x11_output(state.window, windowed, window_map_wait_ms, termination_wake_fd());
   }
-  if (windowed) fit_window_to_desktop();
-  if (!on_x11) state.output = open_wayland_output(state.window);
+  if (windowed) fit_window_to_desktop(screen_width * scale, screen_height * scale);
   if (state.output == nullptr) state.output = sdl_framebuffer_output();
   state.output->placed(state.window);
   state.fullscreen = !windowed;

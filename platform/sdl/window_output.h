@@ -27,6 +27,9 @@ struct window_output {
   void (*placed)(SDL_Window* window);
   // Frees what the output took; before the window is destroyed.
   void (*close)();
+  // Frees what must outlive the window, where there is such a thing: the buffers a compositor
+  // may still read until the window is gone.
+  void (*after_window)() = nullptr;
 };
 
 // SDL's own framebuffer of the window, and SDL's full-screen.

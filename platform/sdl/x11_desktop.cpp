@@ -96,4 +96,39 @@ void x11_ignore_property_changes(SDL_Window* window) {
   XFlush(x.display);
 }
 
+frame_report x11_frame_extents(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr) return frame_report::not_x11;
+  constexpr long sides = 4;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  const int status =
+      XGetWindowProperty(x.display, x.window, XInternAtom(x.display, "_NET_FRAME_EXTENTS", False),
+                         0, sides, False, XA_CARDINAL, &type, &format, &count, &after, &value);
+  frame_report report = frame_report::unknown;
+  if (status == Success && type == XA_CARDINAL && format == 32 && count == sides) {
+    // In the order of the standard: left, right, top, bottom.
+    const auto* extents = reinterpret_cast<const long*>(value);
+    left = static_cast<int>(extents[0]);
+    right = static_cast<int>(extents[1]);
+    top = static_cast<int>(extents[2]);
+    bottom = static_cast<int>(extents[3]);
+    report = frame_report::reported;
+  }
+  if (value != nullptr) XFree(value);
+  return report;
+}
+
+bool x11_window_size(SDL_Window* window, int& width, int& height) {
+  const x11_window x = x11_of(window);
+  if (x.display == nullptr) return false;
+  XWindowAttributes attributes = {};
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 }  // namespace pc

@@ -46,4 +46,13 @@ void x11_set_fullscreen(SDL_Window* window, bool fullscreen);
 // Does nothing for a window that is not an X11 one.
 void x11_ignore_property_changes(SDL_Window* window);
 
+// What the window manager has said of the window's frame (_NET_FRAME_EXTENTS), zero sides
+// included: unknown while the manager has set nothing.
+enum class frame_report { unknown, reported, not_x11 };
+frame_report x11_frame_extents(SDL_Window* window, int& top, int& left, int& bottom, int& right);
+
+// The window's size as the X server has it, which SDL does not learn where the window manager
+// refuses a size SDL asked for. False for a window that is not an X11 one.
+bool x11_window_size(SDL_Window* window, int& width, int& height);
+
 }  // namespace pc

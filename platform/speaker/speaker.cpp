@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "system.h"
 
@@ -27,8 +28,29 @@ constexpr int fade_wait_limit_ms = 100;
 constexpr auto idle_close_delay = std::chrono::seconds(1);
 constexpr char audio_driver_variable[] = "SDL_AUDIODRIVER";
 constexpr char sound_card_directory[] = "/dev/snd";
+// PipeWire's client library, installed without the daemon's configuration (as by SDL's own
+// package), prints errors of its own when it cannot load that configuration; a running daemon
+// has its socket in the runtime directory, or names another by this variable.
+constexpr char pipewire_remote_variable[] = "PIPEWIRE_REMOTE";
+constexpr char pipewire_socket[] = "/pipewire-0";
 
 using steady = std::chrono::steady_clock;
+
+bool pipewire_may_run() {
+  if (SDL_getenv(pipewire_remote_variable) != nullptr) return true;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr) return false;
+  const std::string socket = std::string(runtime) + pipewire_socket;
+  return access(socket.c_str(), F_OK) == 0;
+}
+
+// Where a driver can have something to play to; the sound servers fail quietly, ALSA without a
+// sound card and PipeWire's library without its daemon fill standard error with complaints.
+bool worth_trying(const char* driver) {
+  if (std::strcmp(driver, "alsa") == 0) return access(sound_card_directory, F_OK) == 0;
+  if (std::strcmp(driver, "pipewire") == 0) return pipewire_may_run();
+  return true;
+}
 
 // The device and its state; the callback uses only the wave (under SDL's device lock) and the
 // device number.
@@ -163,10 +185,9 @@ bool speaker_open() {
   if (SDL_getenv(audio_driver_variable) != nullptr) {
     speaker.available = open_device();
   } else {
-    // ALSA without a sound card fills standard error with complaints, so it is tried only where
-    // there is one; the sound servers are tried first and fail quietly.
+    // PulseAudio first, which PipeWire desktops serve too.
     for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
-      if (std::strcmp(driver, "alsa") == 0 && access(sound_card_directory, F_OK) != 0) continue;
+      if (!worth_trying(driver)) continue;
       speaker.driver = driver;
       if (open_device()) break;
       speaker.driver = nullptr;

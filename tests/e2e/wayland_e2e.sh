@@ -38,9 +38,9 @@ wait_until "$e2e_patience_s" weston_listens
   skip "Weston cannot run here: $(tail -1 "$work/weston.log")"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
-# What SDL's Wayland libraries (libdecor, wayland-client, Mesa's EGL drivers) keep until exit is
-# not ours, and the drivers are unloaded before LeakSanitizer reports, leaving stacks it cannot
-# name or suppress; the window test checks the program's own allocations for leaks.
+# What SDL's Wayland libraries (libdecor and its plugins, wayland-client) keep until exit is not
+# ours, and the plugins are unloaded before LeakSanitizer reports, leaving stacks it cannot name
+# or suppress; the window test checks the program's own allocations for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 program_pid=''
