@@ -43,7 +43,6 @@ constexpr Uint32 frame_report_poll_ms = 10;
 // How long a full-screen start waits for the window manager to map the window before it draws
 // anyway (the picture then appears whenever the window does).
 constexpr int window_map_wait_ms = 2000;
-constexpr int64_t us_per_ms = 1000;
 
 struct window_state {
   SDL_Window* window = nullptr;
@@ -74,10 +73,10 @@ struct window_state {
 
 window_state state;
 
-// SDL's wait takes whole milliseconds: rounded up, so that it never ends before what it is for.
-int timeout_ms(int64_t us) {
-  if (us <= 0) return 0;
-  const int64_t ms = (us + us_per_ms - 1) / us_per_ms;
+// SDL's wait takes an int of milliseconds: a wait too long for it is cut to the longest it takes,
+// after which the loop waits again for what is left.
+int sdl_timeout_ms(int64_t ms) {
+  if (ms <= 0) return 0;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
@@ -214,7 +213,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
       until = std::min(until, next_blink_edge(now));
     }
     if (state.bell_end_ms != 0) until = std::min(until, state.bell_end_ms);
-    const int timeout = until == no_deadline ? -1 : timeout_ms((until - now) * us_per_ms);
+    const int timeout = until == no_deadline ? -1 : sdl_timeout_ms(until - now);
     if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, report);
   }
 }
