@@ -48,7 +48,6 @@ struct window_state {
   SDL_Window* window = nullptr;
   const window_output* output = nullptr;  // chosen as the window opens
   bool size_stale = true;                 // the window's size may have changed since measured
-  bool repaint_all = true;
   placement where = {1, 0, 0};
   bool fullscreen = false;
 
@@ -86,14 +85,13 @@ bool measure_window() {
   if (!state.output->measure(state.window, width, height)) return false;
   state.size_stale = false;
   state.where = place_picture(width, height);
-  state.repaint_all = true;
+  state.shown.stale = true;
   return true;
 }
 
 // True when a picture went to the screen.
 bool show(int64_t now) {
   if (!measure_window()) return false;
-  if (state.repaint_all) state.shown.stale = true;
   const screen_update update = update_screen(state.shown, now);
   if (update.boxes.empty()) return false;
 
@@ -102,7 +100,6 @@ bool show(int64_t now) {
     colors[c] = state.output->pixel(palette_color(static_cast<uint8_t>(c), update.color_zero));
   }
   state.output->show(state.window, update, colors, state.where);
-  state.repaint_all = false;
   return true;
 }
 
@@ -171,7 +168,7 @@ void handle(const SDL_Event& event, wait_report& report) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          state.repaint_all = true;
+          state.shown.stale = true;
           break;
         default:
           break;
