@@ -48,7 +48,7 @@ TEST(Waits, SleepAndSoundCuesKeepTheirLengthWhenTheClockIsSetBack) {
   scripted::begin(test_support::some_calendar_second);
   scripted::clock_move_at(1'000, -3'600'000);
   scripted::clock_move_at(2'050, -60'000);
-  scripted::end_at(10 * 3'600'000);
+  scripted::end_at(int64_t{10} * 3'600'000);
   const scripted::outcome how = scripted::run([] {
     pc::sleep(2);
     pc::sound(900);

@@ -58,7 +58,7 @@ struct test_window {
   int width, height;
   std::vector<uint32_t> pixels;
   test_window(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w * h), untouched) {}
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 constexpr pc::color_table colors = {100, 101, 102, 103, 104, 105, 106, 107,
