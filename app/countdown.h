@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
+#include "countdown_prompts.h"
 #include "timer.h"
 
 constexpr int16_t prompt_x = 190;
 constexpr int16_t prompt_y = 100;
-constexpr char stop_prompt[] = "Press a key to stop timer";
-constexpr char reset_prompt[] = "Press a key to reset timer";
 
 constexpr int16_t square_left = 265;
 constexpr int16_t square_top = 175;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,7 +136,7 @@ int watch_start(int64_t watch_ms, char** command) {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--start") == 0) {
-    return watch_start(std::atoll(argv[2]), argv + 3);
+    return watch_start(std::stoll(argv[2]), argv + 3);
   }
   if (argc != 3) {
     std::fprintf(
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
-  const int64_t seconds = std::atoll(argv[2]);
+  const int64_t seconds = std::stoll(argv[2]);
   int event_base = 0;
   Display* display = open_with_damage(event_base);
   XDamageCreate(display, window, XDamageReportRawRectangles);

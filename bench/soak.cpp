@@ -51,7 +51,7 @@ constexpr int64_t second_ms = 1000;
 constexpr int32_t run_seconds = 120;
 constexpr int16_t warn_minute = 1;
 // Near the signed 32-bit wrap of the seconds in 2038, so that long soaks cross it.
-constexpr int64_t start_calendar_second = (int64_t{1} << 31) - 15 * 86'400;
+constexpr int64_t start_calendar_second = (int64_t{1} << 31) - int64_t{15} * 86'400;
 
 struct region {
   int x0, y0, x1, y1;
@@ -89,7 +89,7 @@ struct snapshot {
 snapshot take(const region& r) {
   const pc::machine& m = pc::the_machine();
   snapshot s;
-  s.shown.reserve(static_cast<size_t>((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1)));
+  s.shown.reserve(static_cast<size_t>(r.x1 - r.x0 + 1) * static_cast<size_t>(r.y1 - r.y0 + 1));
   for (int y = r.y0; y <= r.y1; ++y) {
     for (int x = r.x0; x <= r.x1; ++x) {
       const uint8_t c = m.framebuffer[y][x];
@@ -162,7 +162,7 @@ struct figures {
 };
 
 struct options {
-  int64_t hours = 30 * 24;
+  int64_t hours = int64_t{30} * 24;
   int first_run = 0;
   uint32_t seed = 1;
 };
@@ -172,13 +172,13 @@ options parse(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--days") {
-      o.hours = 24 * std::atoll(argv[i + 1]);
+      o.hours = 24 * std::stoll(argv[i + 1]);
     } else if (name == "--hours") {
-      o.hours = std::atoll(argv[i + 1]);
+      o.hours = std::stoll(argv[i + 1]);
     } else if (name == "--first-run") {
-      o.first_run = std::atoi(argv[i + 1]);
+      o.first_run = std::stoi(argv[i + 1]);
     } else if (name == "--seed") {
-      o.seed = static_cast<uint32_t>(std::atoll(argv[i + 1]));
+      o.seed = static_cast<uint32_t>(std::stoll(argv[i + 1]));
     } else {
       std::fprintf(stderr, "usage: soak [--days D | --hours H] [--first-run N] [--seed S]\n");
       std::exit(64);
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
   bool counting_started = false;
   int64_t count_start_second = 0;
   size_t heap_at_day_1 = 0, heap_most = 0;
-  constexpr int64_t sample_every_ms = 6 * 3'600'000;
+  constexpr int64_t sample_every_ms = int64_t{6} * 3'600'000;
   int64_t next_sample = sample_every_ms;
   std::vector<size_t> daily_heap;
 
@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
         "soak: heap in use by the program: %zu bytes after 6 hours, at most %zu, %zu at the "
         "end (%zu samples); peak RSS %ld kB\n",
         heap_at_day_1, heap_most, daily_heap.back(), daily_heap.size(), peak_rss_kb());
-    if (heap_most > heap_at_day_1 + 64 * 1024) fault("the heap grew");
+    if (heap_most > heap_at_day_1 + size_t{64} * 1024) fault("the heap grew");
   }
   std::printf("soak: %lld faults\n", static_cast<long long>(f.faults));
   return f.faults == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,7 @@ void print(const char* what, std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  const int rounds = argc > 1 ? std::stoi(argv[1]) : 5;
   const double open_ms = timed([] {
     if (!pc::speaker_open()) {
       std::printf("no audio device\n");

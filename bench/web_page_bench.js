@@ -1,4 +1,4 @@
-// One measurement of bench/web_page_bench.sh: node web_page_bench.js <page> <seconds> <flash y|n>
+// One measurement of bench/web_page_bench: node web_page_bench.js <page> <seconds> <flash y|n>
 'use strict';
 
 const fs = require('fs');

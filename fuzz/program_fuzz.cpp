@@ -31,8 +31,8 @@ namespace {
 
 // Keeps one input's virtual time, and so its cost, small; a run needs at least a minute of it to
 // time up unless the clock is moved.
-constexpr int64_t longest_script_ms = 12 * 60 * 1000;
-constexpr int64_t tail_ms = 90 * 1000;
+constexpr int64_t longest_script_ms = int64_t{12} * 60 * 1000;
+constexpr int64_t tail_ms = int64_t{90} * 1000;
 // The scripted world counts in microseconds; clock moves stay within this many seconds of the
 // start so that its arithmetic cannot overflow.
 constexpr int64_t farthest_move_s = int64_t{1} << 36;

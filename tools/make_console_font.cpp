@@ -2,9 +2,9 @@
 // source of the text screen's font:
 //   make_console_font <output.cpp> <font.psf.gz>...
 // The output defines pc::console_font_glyphs, one 16-row glyph per byte of the PC's character
-// set (code page 437, platform/tables/cp437.h), found through the fonts' Unicode tables. Each byte takes
-// its glyph from the first font listed that has one, so later fonts only fill the gaps of earlier
-// ones; a glyph a font draws two of the set's characters with counts for neither. A byte no
+// set (code page 437, platform/tables/cp437.h), found through the fonts' Unicode tables. Each byte
+// takes its glyph from the first font listed that has one, so later fonts only fill the gaps of
+// earlier ones; a glyph a font draws two of the set's characters with counts for neither. A byte no
 // font has a glyph for stops the build, naming the byte: the text screen never shows a
 // replacement glyph. The same inputs always give the same output.
 #include <zlib.h>
@@ -143,7 +143,7 @@ console_font parse_psf2(const std::vector<uint8_t>& d) {
   if ((flags & psf2_flag_has_table) == 0) fail("the font has no Unicode table");
   console_font font;
   take_glyphs(font, d, offset, count, bytes_per_glyph);
-  size_t at = offset + size_t{count} * bytes_per_glyph;
+  size_t at = size_t{count} * bytes_per_glyph + offset;
   for (size_t g = 0; g < count && at < d.size(); ++g) {
     bool in_sequence = false;
     while (at < d.size() && d[at] != psf2_separator) {

@@ -40,8 +40,8 @@ struct rgba {
 struct image {
   int side = 0;
   std::vector<rgba> pixels;  // row by row
-  rgba& at(int x, int y) { return pixels[static_cast<size_t>(y * side + x)]; }
-  const rgba& at(int x, int y) const { return pixels[static_cast<size_t>(y * side + x)]; }
+  rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * side + x]; }
+  const rgba& at(int x, int y) const { return pixels[static_cast<size_t>(y) * side + x]; }
 };
 
 [[noreturn]] void fail(const std::string& why) {
@@ -106,7 +106,7 @@ image clock_on_canvas(const scripted::picture& screen, pc::rgb background) {
   const int margin = std::max(width, height) / 16;
   image out;
   out.side = std::max(width, height) + 2 * margin;
-  out.pixels.assign(static_cast<size_t>(out.side * out.side), rgba{0, 0, 0, 0});
+  out.pixels.assign(static_cast<size_t>(out.side) * out.side, rgba{0, 0, 0, 0});
   const int left = (out.side - width) / 2, top = (out.side - height) / 2;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -162,7 +162,7 @@ image scaled(const image& source, int side) {
   const auto weights = box_weights(source.side, side);
   image out;
   out.side = side;
-  out.pixels.resize(static_cast<size_t>(side * side));
+  out.pixels.resize(static_cast<size_t>(side) * side);
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       double r = 0, g = 0, b = 0, a = 0, area = 0;
@@ -196,7 +196,7 @@ image maskable(const clock_icon& icon, int side) {
   const pc::rgb ground = icon.background;
   image out;
   out.side = side;
-  out.pixels.assign(static_cast<size_t>(side * side), rgba{ground.r, ground.g, ground.b, 255});
+  out.pixels.assign(static_cast<size_t>(side) * side, rgba{ground.r, ground.g, ground.b, 255});
   const int at = (side - inner) / 2;
   const auto over = [](uint8_t top, uint8_t under, uint8_t alpha) {
     return to_byte((top * alpha + under * (255 - alpha)) / 255.0);
@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
     std::string_view name = argv[i];
     const bool is_maskable = name.starts_with(maskable_prefix);
     if (is_maskable) name.remove_prefix(maskable_prefix.size());
+    // NOLINTNEXTLINE(cert-err34-c): what is not a size reads 0, which the next line refuses.
     const int side = std::atoi(std::string(name).c_str());
     if (side <= 0) fail(std::string("not a size: ") + argv[i]);
     const std::string path = dir + "/" + argv[i] + ".png";

@@ -62,6 +62,7 @@ std::vector<hershey_glyph> read_jhf(const char* path) {
   std::size_t at = 0;
   while (at < text.size() && glyphs.size() < jhf_record_count) {
     if (at + 10 > text.size()) fail(std::string("truncated record in ") + path);
+    // NOLINTNEXTLINE(cert-err34-c): a count that is no number reads 0, which is refused below.
     const int pair_count = std::atoi(text.substr(at + 5, 3).c_str());
     at += 8;
     if (pair_count < 1 || at + 2 * static_cast<std::size_t>(pair_count) > text.size())

@@ -177,7 +177,7 @@ void read_line(char* buffer, size_t capacity) {
         continue;
       }
       if (code == key_enter || code == key_line_feed) break;
-      if (is_break(code, false)) exit(ctrl_c_exit_code);
+      if (is_break(code, false)) pc::exit(ctrl_c_exit_code);
       if (code == key_ctrl_d || code == key_ctrl_z) {
         if (length == 0) break;
         continue;
@@ -217,7 +217,7 @@ int kbhit() {
   poll_for_key();
   const machine& m = the_machine();
   if (!m.keys.empty() && is_break(m.keys.front(), m.front_is_second_code)) {
-    exit(ctrl_c_exit_code);
+    pc::exit(ctrl_c_exit_code);
   }
   return m.keys.empty() ? 0 : 1;
 }

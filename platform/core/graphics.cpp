@@ -108,7 +108,7 @@ void note_text(int16_t x, int16_t y, const char* text, const text_place& place) 
 void require_graphics() {
   if (graphics_open) return;
   std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
-  exit(graphics_error_exit_code);
+  pc::exit(graphics_error_exit_code);
 }
 
 // A drawing call with pixels off stops here. It still marks the picture changed, as most drawing

@@ -143,4 +143,9 @@ namespace pc {
 // random generator and the poll rule's memory.
 void reset_platform();
 
+// Not a call of the library: with pixels off, every drawing call checks that graphics is open,
+// keeps its settings and counts as a change of the picture, but writes no pixel. For a world
+// whose checks read no pixels, such as a fuzzer's; the platform's reset turns pixels back on.
+void set_pixels_drawn(bool drawn);
+
 }  // namespace pc

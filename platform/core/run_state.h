@@ -3,11 +3,11 @@
 // notification, a page's tab.
 //
 // The platform knows the countdown screen by its own texts: a readout drawn as H:M:S, the stop
-// and reset prompts, the run number drawn as digits. Counting starts when a readout is drawn
-// while the stop prompt is shown; the reset prompt then means stopped if a key was read during
-// the count and timed up if none was; stopped and timed up last until the readout, wiped by the
-// reset, is drawn again. Anything else (the title screen, the settings prompt, graphics closed)
-// is no run at all.
+// and reset prompts (the program's one copy of them, app/countdown_prompts.h), the run number
+// drawn as digits. Counting starts when a readout is drawn while the stop prompt is shown; the
+// reset prompt then means stopped if a key was read during the count and timed up if none was;
+// stopped and timed up last until the readout, wiped by the reset, is drawn again. Anything else
+// (the title screen, the settings prompt, graphics closed) is no run at all.
 #pragma once
 
 #include <cstdint>

@@ -3,14 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/countdown_prompts.h"
 #include "presenter.h"
 
 namespace pc {
 
 namespace {
 
-constexpr char stop_prompt[] = "Press a key to stop timer";
-constexpr char reset_prompt[] = "Press a key to reset timer";
 constexpr char program_name[] = "Vestrel Quadrin";
 
 struct watch {

@@ -72,13 +72,13 @@ void end_if_asked(const wait_report& report) {
   constexpr int signal_exit_base = 128;  // as a shell reports a process a signal ended
   switch (report.end) {
     case end_request::window_closed:
-      exit(window_closed_exit_code);
+      pc::exit(window_closed_exit_code);
     case end_request::interrupted:
-      exit(ctrl_c_exit_code);
+      pc::exit(ctrl_c_exit_code);
     case end_request::terminal_lost:
-      exit(signal_exit_base + SIGHUP);
+      pc::exit(signal_exit_base + SIGHUP);
     case end_request::terminated:
-      exit(signal_exit_base + report.signal);
+      pc::exit(signal_exit_base + report.signal);
     case end_request::none:
       break;
   }

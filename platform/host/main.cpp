@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "headless_presenter.h"
 #include "presenter.h"
@@ -64,13 +66,34 @@ Exit status:
   130  Ctrl-C; 128+N after signal N (143 SIGTERM, 129 a lost terminal)
   255  neither a display nor a terminal to show the program in
 
-Full documentation: man vestrel-quadrin
 )";
+constexpr char manual_line[] = "Full documentation: man %s\n";
 
 constexpr char licence_text[] =
     "Copyright 2026 The Vestrel Quadrin developers; free software under the MIT licence.\n"
     "The Hershey, Spleen and Terminus fonts built into it keep their own terms;\n"
-    "all the licences are in " VQ_DOC_DIR "/copyright.\n";
+    "all the licences are in %s.\n";
+
+// Where the manual and the licences are: installed, the manual by its name and the licences in
+// the documentation folder; in a build not yet installed (a clone's), nothing is there yet, so a
+// program run from its build folder names the build's own copies, which the build leaves at
+// VQ_BUILD_DOCUMENTS from the program.
+struct documents {
+  std::string manual = program_name;
+  std::string licences = VQ_DOC_DIR "/copyright";
+};
+
+documents documents_of_this_program() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path built = self.parent_path() / VQ_BUILD_DOCUMENTS;
+  documents in_build = {built / (std::string(program_name) + ".1"), built / "copyright"};
+  if (access(in_build.manual.c_str(), R_OK) != 0 || access(in_build.licences.c_str(), R_OK) != 0) {
+    return {};
+  }
+  return in_build;
+}
 
 // A standard descriptor closed at start would be the next file opened: the display's socket
 // taking a sound library's warnings, or the termination pipe. They are kept on /dev/null.
@@ -139,9 +162,11 @@ int main(int argc, char** argv) {
   switch (line.request) {
     case pc::start_request::help:
       std::fputs(help_text, stdout);
+      std::printf(manual_line, documents_of_this_program().manual.c_str());
       return answered("help");
     case pc::start_request::version:
-      std::printf("%s %s\n%s", program_name, VQ_VERSION, licence_text);
+      std::printf("%s %s\n", program_name, VQ_VERSION);
+      std::printf(licence_text, documents_of_this_program().licences.c_str());
       return answered("version");
     case pc::start_request::refused:
       std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program_name,

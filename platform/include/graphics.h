@@ -74,9 +74,4 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // The width in pixels that outtextxy gives a text in the current text style.
 int16_t textwidth(const char* text);
 
-// Not a call of the library: with pixels off, every drawing call checks that graphics is open,
-// keeps its settings and counts as a change of the picture, but writes no pixel. For a world
-// whose checks read no pixels, such as a fuzzer's; the platform's reset turns pixels back on.
-void set_pixels_drawn(bool drawn);
-
 }  // namespace pc

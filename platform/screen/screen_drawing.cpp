@@ -24,14 +24,14 @@ placement place_picture(int window_width, int window_height) {
           (window_height - screen_height * scale) / 2};
 }
 
-bool blink_shown(int64_t now_ms) {
+bool blink_shown(int64_t steady_ms) {
   const int64_t half = blink_period_ms / 2;
-  return floor_div(now_ms, half) % 2 == 0;
+  return floor_div(steady_ms, half) % 2 == 0;
 }
 
-int64_t next_blink_edge(int64_t now_ms) {
+int64_t next_blink_edge(int64_t steady_ms) {
   const int64_t half = blink_period_ms / 2;
-  return (floor_div(now_ms, half) + 1) * half;
+  return (floor_div(steady_ms, half) + 1) * half;
 }
 
 cell_look cell_look_at(const machine& m, int row, int column, bool blink_on) {
@@ -78,9 +78,9 @@ dirty_box cells_picture_box(int row, int first_column, int last_column) {
           top + glyph_height - 1};
 }
 
-screen_update update_screen(shown_screen& shown, int64_t now_ms) {
+screen_update update_screen(shown_screen& shown, int64_t steady_ms) {
   const machine& m = the_machine();
-  const bool blink_on = blink_shown(now_ms);
+  const bool blink_on = blink_shown(steady_ms);
   const bool graphics = m.mode == display_mode::graphics;
   screen_update update;
   update.whole =

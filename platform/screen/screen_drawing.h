@@ -18,7 +18,7 @@ constexpr int text_screen_top = (screen_height - text_rows * glyph_height) / 2;
 constexpr int cursor_first_line = 13;  // the underline of a VGA text cursor
 constexpr int cursor_last_line = 14;
 // Blinking text and the cursor show for the first half of every blink period (about 2 Hz),
-// counted on the steady clock that the presenters pass as now_ms, so that a clock set by the
+// counted on the steady clock that the presenters pass as steady_ms, so that a clock set by the
 // user neither stops the blink nor hurries it.
 constexpr int64_t blink_period_ms = 500;
 
@@ -31,8 +31,8 @@ struct placement {
 };
 placement place_picture(int window_width, int window_height);
 
-bool blink_shown(int64_t now_ms);
-int64_t next_blink_edge(int64_t now_ms);
+bool blink_shown(int64_t steady_ms);
+int64_t next_blink_edge(int64_t steady_ms);
 
 struct cell_look {
   uint8_t character;
@@ -67,9 +67,9 @@ struct screen_update {
   std::vector<dirty_box> boxes;            // the parts of picture to show; none if nothing changed
 };
 
-// Brings what is shown up to the machine at now_ms: takes the machine's changed box and draws
+// Brings what is shown up to the machine at steady_ms: takes the machine's changed box and draws
 // the text cells whose look changed into the text picture. Says what is to be shown again.
-screen_update update_screen(shown_screen& shown, int64_t now_ms);
+screen_update update_screen(shown_screen& shown, int64_t steady_ms);
 
 // Copies box of the picture, each pixel as a scale x scale block, into the window's pixels,
 // clipped to the window.

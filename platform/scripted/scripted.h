@@ -5,12 +5,11 @@
 // Keys are scheduled at virtual times and wait in the queue from their time on; a read with
 // nothing waiting moves the clock on to the next scheduled key. The speaker, the bell, every
 // picture a real presenter would show, the countdown's states told and the exit code are
-// recorded. Its waits keep the
-// presenters' contract: a scripted clock move ends a wait as the system's word of a set clock
-// ends a real one, and a wait for a steady deadline lasts by the virtual time alone. A program
-// runs until it calls exit (the presenter's finish unwinds it to run()), until a read waits for
-// a key that the script will never send, or until the virtual clock passes the script's end:
-// the outcome says which.
+// recorded. Its waits keep the presenters' contract: a scripted clock move ends a wait as the
+// system's word of a set clock ends a real one, and a wait for a steady deadline lasts by the
+// virtual time alone. A program runs until it calls exit (the presenter's finish unwinds it to
+// run()), until a read waits for a key that the script will never send, or until the virtual clock
+// passes the script's end: the outcome says which.
 #pragma once
 
 #include <cstdint>

@@ -47,13 +47,11 @@ constexpr Uint32 frame_report_poll_ms = 10;
 // How long a full-screen start waits for the window manager to map the window before it draws
 // anyway (the picture then appears whenever the window does).
 constexpr int window_map_wait_ms = 2000;
-constexpr int64_t us_per_ms = 1000;
 
 struct window_state {
   SDL_Window* window = nullptr;
   const window_output* output = nullptr;  // chosen as the window opens
   bool size_stale = true;                 // the window's size may have changed since measured
-  bool repaint_all = true;
   placement where = {1, 0, 0};
   bool fullscreen = false;
 
@@ -78,10 +76,10 @@ struct window_state {
 
 window_state state;
 
-// SDL's wait takes whole milliseconds: rounded up, so that it never ends before what it is for.
-int timeout_ms(int64_t us) {
-  if (us <= 0) return 0;
-  const int64_t ms = (us + us_per_ms - 1) / us_per_ms;
+// SDL's wait takes an int of milliseconds: a wait too long for it is cut to the longest it takes,
+// after which the loop waits again for what is left.
+int sdl_timeout_ms(int64_t ms) {
+  if (ms <= 0) return 0;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
@@ -91,14 +89,13 @@ bool measure_window() {
   if (!state.output->measure(state.window, width, height)) return false;
   state.size_stale = false;
   state.where = place_picture(width, height);
-  state.repaint_all = true;
+  state.shown.stale = true;
   return true;
 }
 
 // True when a picture went to the screen.
 bool show(int64_t now) {
   if (!measure_window()) return false;
-  if (state.repaint_all) state.shown.stale = true;
   const screen_update update = update_screen(state.shown, now);
   if (update.boxes.empty()) return false;
 
@@ -107,7 +104,6 @@ bool show(int64_t now) {
     colors[c] = state.output->pixel(palette_color(static_cast<uint8_t>(c), update.color_zero));
   }
   state.output->show(state.window, update, colors, state.where);
-  state.repaint_all = false;
   return true;
 }
 
@@ -178,7 +174,7 @@ void handle(const SDL_Event& event, wait_report& report) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          state.repaint_all = true;
+          state.shown.stale = true;
           break;
         default:
           break;
@@ -220,7 +216,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
       until = std::min(until, next_blink_edge(now));
     }
     if (state.bell_end_ms != 0) until = std::min(until, state.bell_end_ms);
-    const int timeout = until == no_deadline ? -1 : timeout_ms((until - now) * us_per_ms);
+    const int timeout = until == no_deadline ? -1 : sdl_timeout_ms(until - now);
     if (SDL_WaitEventTimeout(&event, timeout) != 0) handle(event, report);
   }
 }

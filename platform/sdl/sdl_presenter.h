@@ -4,8 +4,8 @@
 //
 // The picture is drawn only when the platform presents it, and a wait sleeps on SDL's events
 // until a key, the deadline, a blink edge of the text screen, the end of a bell, a set calendar
-// clock or a termination signal. A closed window is reported to the
-// platform, which ends the program as ESC does.
+// clock or a termination signal. A closed window is reported to the platform, which ends the
+// program as ESC does.
 #pragma once
 
 #include "presenter.h"

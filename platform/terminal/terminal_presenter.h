@@ -4,11 +4,10 @@
 // cursor; in fewer than 25 lines the view follows the cursor. Graphics mode shows the screen
 // shrunk to the largest 4:3 area in cells (braille where the terminal can show it). A terminal
 // smaller than 80 x 20 shows what size is needed until it grows, while the program goes on
-// unseen. Keys come decoded from the terminal's bytes;
-// sound goes through SDL audio, and rings the terminal's bell at the start of each cue when there
-// is no audio device or the program runs over SSH, where the audio device is the far machine's.
-// Whichever way the program ends, suspends or loses its terminal, the terminal is left as it was
-// found.
+// unseen. Keys come decoded from the terminal's bytes; sound goes through SDL audio, and rings the
+// terminal's bell at the start of each cue when there is no audio device or the program runs over
+// SSH, where the audio device is the far machine's. Whichever way the program ends, suspends or
+// loses its terminal, the terminal is left as it was found.
 //
 // The parts: terminal_look (the cells' colours and characters), terminal_cells and
 // terminal_scale (the graphics screen in cells), terminal_readout (the countdown drawn large in

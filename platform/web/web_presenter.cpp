@@ -29,10 +29,11 @@ namespace pc {
 namespace {
 
 constexpr int key_text_size = 64;  // longer than any KeyboardEvent code or key name
+// The bits of vq_web_next_key's answer, as web_presenter.js's keyFlags gives them.
 constexpr int key_pressed = 32;
 constexpr int text_typed = 64;  // the key holds typed text, not a key press
 constexpr int shift_held = 1, ctrl_held = 2, alt_held = 4, alt_graph_held = 8, num_lock_on = 16;
-constexpr int64_t longest_timer_ms = 60 * 60 * 1000;  // a browser timer's range is 2^31 ms
+constexpr int64_t longest_timer_ms = int64_t{60} * 60 * 1000;  // a browser timer's range is 2^31 ms
 
 struct page_state {
   uint32_t pixels[screen_height][screen_width] = {};  // RGBA, as the canvas takes them

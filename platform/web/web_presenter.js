@@ -35,6 +35,14 @@ mergeInto(LibraryManager.library, {
     beside: null,  // the page's control the picture keeps clear of
     besideWatch: null,  // follows its size, which is none once it is hidden
 
+    // The bits vq_web_next_key returns, as web_presenter.cpp reads them: each modifier by the
+    // field of a queued press that holds it, then what the press is.
+    keyFlags: {
+      modifiers: {shift: 1, ctrl: 2, alt: 4, altGraph: 8, numLock: 16},
+      pressed: 32,
+      typed: 64,  // the press is typed text, in its key
+    },
+
     // The browser's own keys: reload, its full screen, its developer tools, closing and opening
     // tabs and windows, zoom, and the system's Cmd or Windows key. The page cannot take most of
     // them, so the program never sees any.
@@ -358,21 +366,25 @@ mergeInto(LibraryManager.library, {
   },
 
   // Takes the oldest key press into the buffers (UTF-8, zero-terminated): its code and key. Returns
-  // its modifiers (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock) plus 32, or 0 when none waits.
-  // A typed character comes as 32 + 64 with the character in key.
+  // VQ.keyFlags.pressed with the flags of the modifiers held, or 0 when none waits. A typed
+  // character comes as pressed and typed, with the character in key.
   vq_web_next_key__deps: ['$VQ'],
   vq_web_next_key: function(code, code_size, key, key_size) {
     const press = VQ.keys.shift();
     if (!press) return 0;
+    const flags = VQ.keyFlags;
     if (press.text !== undefined) {
       stringToUTF8('', code, code_size);
       stringToUTF8(press.text, key, key_size);
-      return 32 | 64;
+      return flags.pressed | flags.typed;
     }
     stringToUTF8(press.code, code, code_size);
     stringToUTF8(press.key, key, key_size);
-    return 32 | (press.shift ? 1 : 0) | (press.ctrl ? 2 : 0) | (press.alt ? 4 : 0) |
-        (press.altGraph ? 8 : 0) | (press.numLock ? 16 : 0);
+    let held = flags.pressed;
+    for (const [field, flag] of Object.entries(flags.modifiers)) {
+      if (press[field]) held |= flag;
+    }
+    return held;
   },
 
   // Whether the program reads a line or an answer: the text area then has the focus, so that a

@@ -274,10 +274,10 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 5) return usage();
   const std::string command = argv[1];
-  const auto pid = static_cast<pid_t>(std::atoi(argv[2]));
-  if (command == "cue") return check_cue(pid, argv[3], std::atoll(argv[4]));
+  const auto pid = static_cast<pid_t>(std::stoi(argv[2]));
+  if (command == "cue") return check_cue(pid, argv[3], std::stoll(argv[4]));
   if (command != "readout") return usage();
-  const int step = std::atoi(argv[3]);
+  const int step = std::stoi(argv[3]);
   const std::string source = argv[4];
   if (source == "x11") return check_readout(pid, step, x11_screen());
   if (source == "tmux" && argc == 7) return check_readout(pid, step, tmux_screen(argv[5], argv[6]));

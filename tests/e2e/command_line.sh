@@ -22,25 +22,35 @@ run() {
   err=$(cat "$work/err")
 }
 
+# Run from its build, where nothing is installed yet, the program names the build's own manual and
+# licences (its installed text is checked by packaging/check-installed-files).
+built=$(dirname "$program")/packaging
 for option in --help -h; do
   run "$option"
   if [[ $code == 0 && -z $err && $out == "Usage: vestrel-quadrin [--window]"* ]] &&
     grep -q '^  countdown screen  any key stops a run' <<<"$out" &&
     grep -q '^  64   the command line was not understood' <<<"$out" &&
     grep -q '(at least 80 x 20;' <<<"$out" &&
-    [[ $(tail -n 1 <<<"$out") == "Full documentation: man vestrel-quadrin" ]] &&
-    (($(wc -L <"$work/out") <= 80)); then
-    pass "$option prints the usage, keys, the least terminal, exit codes and the manual's name, in 80 columns"
+    [[ $(tail -n 1 <<<"$out") == "Full documentation: man $built/vestrel-quadrin.1" ]] &&
+    (($(head -n -1 "$work/out" | wc -L) <= 80)); then
+    pass "$option prints the usage, keys, the least terminal, exit codes in 80 columns, and the build's manual"
   else
     fail "$option: exit code $code, stdout '$out', stderr '$err'"
   fi
 done
+if MANWIDTH=80 man "$built/vestrel-quadrin.1" 2>/dev/null | grep -q '^VESTREL-QUADRIN(1)'; then
+  pass "man reads the manual --help names"
+else
+  fail "man cannot read $built/vestrel-quadrin.1"
+fi
 
 for option in --version -V; do
   run "$option"
   if [[ $code == 0 && -z $err && $(head -n 1 <<<"$out") =~ ^vestrel-quadrin\ [0-9]+\.[0-9]+\.[0-9]+$ ]] &&
-    grep -q 'MIT licence' <<<"$out"; then
-    pass "$option prints '$(head -n 1 <<<"$out")' and the licence"
+    grep -q 'MIT licence' <<<"$out" &&
+    [[ $(tail -n 1 <<<"$out") == "all the licences are in $built/copyright." ]] &&
+    cmp -s "$built/copyright" "$(dirname "$0")/../../NOTICE"; then
+    pass "$option prints '$(head -n 1 <<<"$out")', the licence and the build's copy of NOTICE"
   else
     fail "$option: exit code $code, stdout '$out', stderr '$err'"
   fi

@@ -93,6 +93,7 @@ scripted::picture text_picture(bool blink_on) {
   scripted::picture p;
   p.width = pc::screen_width;
   p.height = pc::screen_height;
+  // cppcheck-suppress constVariable ; line is a reference to a const array already
   for (const auto& line : held->pixels) {
     for (uint8_t color : line) p.pixels.push_back(pc::vga_palette[color]);
   }
@@ -391,10 +392,10 @@ int check_tones(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "screen") == 0) {
-    return check_screen(argv[2], std::atof(argv[3]), argv[4]);
+    return check_screen(argv[2], std::stod(argv[3]), argv[4]);
   }
   if (argc == 6 && std::strcmp(argv[1], "terminal") == 0) {
-    return check_screen(argv[2], std::atof(argv[3]), argv[5],
+    return check_screen(argv[2], std::stod(argv[3]), argv[5],
                         static_cast<Window>(std::strtoul(argv[4], nullptr, 0)));
   }
   if (argc == 3 && std::strcmp(argv[1], "tones") == 0) return check_tones(argv[2]);

@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 extern "C" {
@@ -44,7 +44,8 @@ keys_module* the_module = nullptr;
 
 void type_line(const std::string& line) {
   unsigned code = 0, pressed = 0;
-  if (std::sscanf(line.c_str(), "%u %u", &code, &pressed) != 2) return;
+  std::istringstream words(line);
+  if (!(words >> code >> pressed)) return;
   timespec now = {};
   weston_compositor_get_time(&now);
   notify_key(&the_module->seat, &now, code,

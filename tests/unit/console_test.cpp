@@ -171,6 +171,7 @@ TEST(LineInput, RefusesWhatWouldNotFitWithOneBellARun) {
     scripted::begin(some_calendar_second);
     scripted::text_at(0, c.typed);
     char entry[4] = {'x', 'x', 'x', 'x'};
+    // cppcheck-suppress constVariable ; what an overflow of entry would write over
     char guard[4] = {'g', 'g', 'g', '\0'};
     scripted::run([&] { pc::read_line(entry); });
     EXPECT_STREQ(entry, c.stored) << "typed " << c.typed;
@@ -185,11 +186,13 @@ TEST(Keyboard, CtrlCEndsTheProcessAtKbhitAndLineInputButIsACodeForGetch) {
   int code = -1;
   scripted::outcome o = scripted::run([&] { code = pc::getch(); });
   EXPECT_EQ(code, 3);
-  for (auto program : {+[] { pc::kbhit(); },
-                       +[] {
-                         char entry[4];
-                         pc::read_line(entry);
-                       }}) {
+  using program_fn = void (*)();
+  const program_fn breakable[] = {[] { pc::kbhit(); },
+                                  [] {
+                                    char entry[4];
+                                    pc::read_line(entry);
+                                  }};
+  for (program_fn program : breakable) {
     scripted::begin(some_calendar_second);
     scripted::key_at(0, pc::key_ctrl_c);
     o = scripted::run(program);

@@ -33,6 +33,7 @@ std::vector<heard> heard_tones() {
 
 std::vector<int64_t> starts_of(const std::vector<scripted::tone>& tones) {
   std::vector<int64_t> starts;
+  starts.reserve(tones.size());
   for (const scripted::tone& t : tones) starts.push_back(t.start_ms);
   return starts;
 }
@@ -227,7 +228,7 @@ TEST_F(CountdownScreen, TheWarningSoundsOnceAtItsMarkInTheLastHourOnly) {
     EXPECT_EQ(run().how, ending::script_exhausted);
     EXPECT_EQ(starts_of(tones_of(42)), c.warnings) << c.minutes << " minutes, mark " << c.mark;
     EXPECT_EQ(tones_of(34).size(), c.warnings.size());
-    EXPECT_EQ(starts_of(tones_of(700)), std::vector<int64_t>{c.minutes * 60'000});
+    EXPECT_EQ(starts_of(tones_of(700)), std::vector<int64_t>{int64_t{c.minutes} * 60'000});
   }
 }
 
@@ -257,7 +258,7 @@ TEST_F(CountdownScreen, TheWarningSoundsWhenAJumpPassesItsMark) {
        }) {
     state = settings(c.minutes, false, true, c.mark);
     script = [&c] { scripted::clock_move_at(10'500, c.move_by_ms); };
-    run(c.minutes * 60'000 - c.move_by_ms + 1'000);
+    run(int64_t{c.minutes} * 60'000 - c.move_by_ms + 1'000);
     EXPECT_EQ(starts_of(tones_of(42)), c.warnings)
         << c.minutes << " minutes, mark " << c.mark << ", moved " << c.move_by_ms;
   }
@@ -396,7 +397,7 @@ TEST_F(CountdownScreen, ARunThatPassesItsEndUnseenTimesUpAtItsNextPass) {
        300'000,
        {42, 34, 700, 450}},
       {"past a mark of 0", settings(1, false, true, 0), 10'500, 70'000, {42, 34, 700, 450}},
-      {"a year past the end", settings(1), 10'500, 365 * 24 * hours_ms, {700, 450}},
+      {"a year past the end", settings(1), 10'500, hours_ms * 24 * 365, {700, 450}},
   };
   for (const case_& c : cases) {
     state = c.settings;

@@ -27,6 +27,7 @@ void readout_style() {
 // Pixels of colour `color` in the framebuffer.
 int count_pixels(uint8_t color) {
   int count = 0;
+  // cppcheck-suppress constVariable ; row is a reference to a const array already
   for (const auto& row : pc::the_machine().framebuffer) {
     for (uint8_t p : row) count += p == color;
   }

@@ -121,6 +121,7 @@ TEST(Program, RunsTheSameWithoutPixels) {
   EXPECT_GE(blank.presents, drawn.presents);
 
   int drawn_pixels = 0;
+  // cppcheck-suppress constVariable ; row is a reference to a const array already
   for (const auto& row : pc::the_machine().framebuffer) {
     for (uint8_t pixel : row) drawn_pixels += pixel != 0;
   }

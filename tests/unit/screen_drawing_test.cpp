@@ -33,7 +33,7 @@ TEST(ScreenDrawing, PictureTakesTheLargestWholeScaleCentred) {
 
 TEST(ScreenDrawing, BlinkIsAbout2HzWithEdgesOnWholeSeconds) {
   const struct {
-    int64_t now_ms;
+    int64_t steady_ms;
     bool shown;
     int64_t next_edge;
   } cases[] = {
@@ -47,8 +47,8 @@ TEST(ScreenDrawing, BlinkIsAbout2HzWithEdgesOnWholeSeconds) {
       {-251, true, -250},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pc::blink_shown(c.now_ms), c.shown) << c.now_ms;
-    EXPECT_EQ(pc::next_blink_edge(c.now_ms), c.next_edge) << c.now_ms;
+    EXPECT_EQ(pc::blink_shown(c.steady_ms), c.shown) << c.steady_ms;
+    EXPECT_EQ(pc::next_blink_edge(c.steady_ms), c.next_edge) << c.steady_ms;
   }
 }
 
@@ -58,7 +58,7 @@ struct test_window {
   int width, height;
   std::vector<uint32_t> pixels;
   test_window(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w * h), untouched) {}
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 constexpr pc::color_table colors = {100, 101, 102, 103, 104, 105, 106, 107,

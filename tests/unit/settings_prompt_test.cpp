@@ -66,7 +66,7 @@ prompt_result run_prompt(const std::function<void(typist&)>& script) {
 // The screen as the prompt should leave it: blank cells in the start-up attribute, with texts and
 // the blanks cprintf writes painted over them.
 struct expected_screen {
-  pc::text_cell cells[pc::text_rows][pc::text_columns];
+  pc::text_cell cells[pc::text_rows][pc::text_columns] = {};
   expected_screen() {
     for (auto& row : cells) {
       for (auto& cell : row) cell = {' ', startup};

@@ -70,7 +70,7 @@ TEST(SquareWave, KeepsItsPhaseAcrossAChangeOfFrequency) {
 TEST(SquareWave, FadesInAndOutWithoutAClick) {
   pc::square_wave wave = pc::make_square_wave(rate);
   pc::square_wave_set(wave, 440);
-  const std::vector<int16_t> start = play(wave, fade_samples * 2);
+  const std::vector<int16_t> start = play(wave, size_t{fade_samples} * 2);
   EXPECT_LT(std::abs(start[0]), pc::square_wave_amplitude / 10) << "starts near zero";
   for (size_t i = 1; i < fade_samples; ++i) {
     ASSERT_GE(std::abs(start[i]), std::abs(start[i - 1])) << "rising at sample " << i;
@@ -78,7 +78,7 @@ TEST(SquareWave, FadesInAndOutWithoutAClick) {
 
   pc::square_wave_set(wave, 0);
   EXPECT_FALSE(pc::square_wave_silent(wave)) << "still fading out";
-  const std::vector<int16_t> stop = play(wave, fade_samples * 3);
+  const std::vector<int16_t> stop = play(wave, size_t{fade_samples} * 3);
   EXPECT_GT(std::abs(stop[0]), pc::square_wave_amplitude / 2) << "no jump to silence";
   for (size_t i = 1; i < stop.size(); ++i) {
     ASSERT_LE(std::abs(stop[i]), std::abs(stop[i - 1])) << "falling at sample " << i;

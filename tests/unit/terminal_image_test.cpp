@@ -53,7 +53,8 @@ TEST(TerminalImage, PictureTakesTheLargestWholeScaleCentredAboveTheLastLine) {
 }
 
 struct screen_picture {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(pc::screen_width * pc::screen_height, 0);
+  std::vector<uint8_t> pixels =
+      std::vector<uint8_t>(size_t{pc::screen_width} * pc::screen_height, 0);
   pc::source_picture source() const {
     return {pixels.data(), pc::screen_width, pc::screen_height, white};
   }

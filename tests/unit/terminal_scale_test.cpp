@@ -143,7 +143,7 @@ TEST(TerminalScale, LinesAtEveryHeightShowAtTerminalSizes) {
     const int target_height = area.rows * size.dots_down;
     for (int y = 0; y < height; y = y == phase_rows - 1 ? height - phase_rows : y + 1) {
       std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
-      for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = red;
+      for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = red;
       pc::scaled_picture s;
       pc::downscale({pixels.data(), width, height, white}, s, target_width, target_height);
       int rows_with_line = 0;
@@ -179,7 +179,7 @@ TEST(TerminalScale, ColoursStayThoseOfTheBlock) {
       std::set<int> shown;
       for (int y = ty * height / target_height; y < (ty + 1) * height / target_height; ++y) {
         for (int x = tx * width / target_width; x < (tx + 1) * width / target_width; ++x) {
-          const uint8_t c = pixels[static_cast<size_t>(y * width + x)];
+          const uint8_t c = pixels[static_cast<size_t>(y) * width + x];
           shown.insert(c == 0 ? yellow : c);
         }
       }
@@ -204,7 +204,7 @@ TEST(TerminalScale, ChangedRegionMatchesWholeRecompute) {
               y1 = std::min(height - 1, y0 + size(random));
     const auto c = static_cast<uint8_t>(color(random));
     for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) pixels[static_cast<size_t>(y * width + x)] = c;
+      for (int x = x0; x <= x1; ++x) pixels[static_cast<size_t>(y) * width + x] = c;
     }
     const pc::source_picture source{pixels.data(), width, height, white};
     pc::downscale_changed(source, step, x0, y0, x1, y1);

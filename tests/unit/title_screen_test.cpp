@@ -49,8 +49,9 @@ void record_graphics_frames(std::vector<frame>& frames) {
     const pc::machine& m = pc::the_machine();
     if (m.mode != pc::display_mode::graphics) return;
     const uint8_t* first = &m.framebuffer[0][0];
-    frames.push_back({scripted::elapsed_ms(), m.mode, m.background_color,
-                      std::vector<uint8_t>(first, first + pc::screen_width * pc::screen_height)});
+    frames.push_back(
+        {scripted::elapsed_ms(), m.mode, m.background_color,
+         std::vector<uint8_t>(first, first + ptrdiff_t{pc::screen_width} * pc::screen_height)});
   });
 }
 
