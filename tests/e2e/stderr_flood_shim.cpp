@@ -39,7 +39,7 @@ void* flood(void*) {
   const timespec step = {0, wait_step_ns};
   for (int i = 0; i < most_waits && !stderr_is_pipe(); ++i) nanosleep(&step, nullptr);
   const char* asked = std::getenv("STDERR_FLOOD_BYTES");
-  const long bytes = asked != nullptr ? std::atol(asked) : default_bytes;
+  const long bytes = asked != nullptr ? std::strtol(asked, nullptr, 10) : default_bytes;
   const long writes = bytes / static_cast<long>(write_size);
   long failed = 0;
   int64_t slowest_ns = 0;

@@ -267,23 +267,27 @@ TEST(TypeAhead, FifteenCodesWaitAndABurstBeyondRingsOnce) {
 
 // Ctrl-C typed behind a full buffer still ends a run's polls and a line input, once the keys
 // before it are read.
+void poll_keys(int& keys) {
+  for (;;) {
+    if (pc::kbhit() != 0) {
+      pc::getch();
+      ++keys;
+    }
+  }
+}
+
+void read_a_line(int&) {
+  char entry[4];
+  pc::read_line(entry);
+}
+
 TEST(TypeAhead, ABreakBehindAFullBufferStillEnds) {
   int polled_keys = 0;
-  for (auto program : {+[](int& keys) {
-                         for (;;) {
-                           if (pc::kbhit() != 0) {
-                             pc::getch();
-                             ++keys;
-                           }
-                         }
-                       },
-                       +[](int&) {
-                         char entry[4];
-                         pc::read_line(entry);
-                       }}) {
+  using program = void (*)(int&);
+  for (const program p : {poll_keys, read_a_line}) {
     scripted::begin(some_calendar_second);
     scripted::text_at(0, std::string(1000, '5') + "\x03");
-    const scripted::outcome o = scripted::run([&] { program(polled_keys); });
+    const scripted::outcome o = scripted::run([&] { p(polled_keys); });
     EXPECT_EQ(o.how, scripted::ending::exit) << scripted::describe(o);
     EXPECT_EQ(o.exit_code, 130);
   }

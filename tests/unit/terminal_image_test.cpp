@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sixel.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <regex>
@@ -137,6 +136,17 @@ TEST(TerminalImage, OnlyTheCellsOverAChangeAreSent) {
   EXPECT_EQ(drawn[0].head, "\x1bPq\"1;1;800;720");
 }
 
+// Two decimal numbers parted by ';', as a cursor's address and a sixel image's raster size give
+// them: what follows them, or nullptr where they are not there.
+const char* read_pair(const char* text, int& first, int& second) {
+  char* after = nullptr;
+  first = static_cast<int>(std::strtol(text, &after, 10));
+  if (after == text || *after != ';') return nullptr;
+  const char* next = after + 1;
+  second = static_cast<int>(std::strtol(next, &after, 10));
+  return after == next ? nullptr : after;
+}
+
 // A terminal's pixels as sixel images paint them, each from the top left of the cell it is
 // written at, padded to whole bands.
 struct sixel_terminal {
@@ -150,12 +160,16 @@ struct sixel_terminal {
          at = bytes.find("\x1bP", at + 1)) {
       const size_t address = bytes.rfind("\x1b[", at);
       int row = 0, column = 0;
-      ASSERT_EQ(std::sscanf(bytes.c_str() + address, "\x1b[%d;%dH", &row, &column), 2);
+      const char* address_end = read_pair(bytes.c_str() + address + 2, row, column);
+      ASSERT_TRUE(address_end != nullptr && *address_end == 'H');
       const int x0 = (column - 1) * cell_width;
       const int y0 = (row - 1) * cell_height;
       std::string sixels = bytes.substr(at, bytes.find("\x1b\\", at) + 2 - at);
       int declared_width = 0, declared_height = 0;
-      std::sscanf(sixels.c_str(), "\x1bPq\"1;1;%d;%d", &declared_width, &declared_height);
+      const std::string raster = "\x1bPq\"1;1;";
+      ASSERT_EQ(sixels.compare(0, raster.size(), raster), 0);
+      ASSERT_NE(read_pair(sixels.c_str() + raster.size(), declared_width, declared_height),
+                nullptr);
       if (declared_height % pc::sixel_band_height != 0 ||
           y0 + declared_height > image_lines * cell_height) {
         faults.push_back("an image of " + std::to_string(declared_height) + " rows at " +
@@ -175,7 +189,8 @@ struct sixel_terminal {
           pc::rgb& shown = pixels[static_cast<size_t>(y0 + y) * width + x0 + x];
           shown = {};
           if (y >= std::min(h, declared_height)) continue;
-          const unsigned char* c = palette + 3 * decoded[static_cast<size_t>(y) * w + x];
+          const unsigned char* c =
+              &palette[3 * static_cast<size_t>(decoded[static_cast<size_t>(y) * w + x])];
           shown = {c[0], c[1], c[2]};
         }
       }
@@ -217,8 +232,12 @@ TEST(TerminalImage, SixelImagesAreWholeBandsInTheirCells) {
       }
     }
     const int width = columns * cell_width, height = lines * cell_height;
-    sixel_terminal terminal{
-        cell_width, cell_height, width, height, std::vector<pc::rgb>(width * height), {}};
+    sixel_terminal terminal{cell_width,
+                            cell_height,
+                            width,
+                            height,
+                            std::vector<pc::rgb>(static_cast<size_t>(width) * height),
+                            {}};
     pc::image_screen images;
     images.mode = pc::graphics_mode::sixel;
     std::string bytes;
