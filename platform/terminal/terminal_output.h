@@ -26,9 +26,10 @@ bool write_without_blocking(int fd, const char* bytes, size_t size, int wait_ms)
 // Whether fd takes output within wait_ms.
 bool takes_output_within(int fd, int wait_ms);
 
-// Held around every stretch of output to the terminal while the program runs, ncurses' own
-// included, since a write blocks for as long as the terminal does not read (a full pty, Scroll
-// Lock): a termination signal meanwhile ends the program at once.
+// Held around the output of the running program (a picture, a bell, the way back from a stop),
+// ncurses' own included, since a write blocks for as long as the terminal does not read (a full
+// pty, Scroll Lock): a termination signal meanwhile ends the program at once. Not held while the
+// terminal is given back, which must be written however the program ends.
 class terminal_output {
  public:
   terminal_output();
