@@ -15,6 +15,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "terminal_output.h"
+
 namespace pc {
 
 namespace {
@@ -26,7 +28,6 @@ constexpr size_t drain_stack_size = size_t{256} * 1024;
 // takes none of what is written.
 constexpr int64_t drain_finish_wait_ns = 100'000'000;
 constexpr int64_t drain_finish_step_ns = 1'000'000;
-constexpr int last_output_wait_ms = 500;
 constexpr size_t most_count_digits = 20;  // of a 64-bit count
 constexpr char dropped_before[] = "(";
 constexpr char dropped_after[] = " more bytes of standard error were dropped)\n";
@@ -90,21 +91,6 @@ void stop_drain() {
   }
 }
 
-void write_within(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n > 0) {
-      bytes += n;
-      size -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    pollfd out = {fd, POLLOUT, 0};
-    if (n < 0 && errno == EAGAIN && poll(&out, 1, last_output_wait_ms) > 0) continue;
-    return;
-  }
-}
-
 // The count as decimal digits, without the C library's formatting (not safe in a handler).
 size_t format_count(size_t count, char* out) {
   char digits[most_count_digits];
@@ -119,7 +105,7 @@ size_t format_count(size_t count, char* out) {
 
 void write_held(int fd) {
   const size_t length = kept_length.load();
-  write_within(fd, kept, length);
+  write_without_blocking(fd, kept, length, last_output_wait_ms);
   const size_t lost = dropped.load();
   if (lost == 0) return;
   char line[sizeof dropped_before + most_count_digits + sizeof dropped_after + 1];
@@ -130,7 +116,7 @@ void write_held(int fd) {
   at += format_count(lost, line + at);
   std::memcpy(line + at, dropped_after, sizeof dropped_after - 1);
   at += sizeof dropped_after - 1;
-  write_within(fd, line, at);
+  write_without_blocking(fd, line, at, last_output_wait_ms);
 }
 
 }  // namespace
@@ -194,11 +180,7 @@ void release_standard_error() {
   }
   close(read_fd);
   read_fd = -1;
-  // Without waiting on a terminal that has stopped reading.
-  const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  if (flags >= 0) fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK);
   write_held(STDERR_FILENO);
-  if (flags >= 0) fcntl(STDERR_FILENO, F_SETFL, flags);
   errno = saved_errno;
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
+#include "terminal_output.h"
 #include "termination.h"
 
 namespace pc {
@@ -145,22 +145,15 @@ terminal_answers ask_terminal(int in_fd, int out_fd, int wait_ms, bool multiplex
   terminal_answers answers;
   std::string received;
   const std::string_view query = terminal_query(multiplexed);
-  size_t written = 0;
-  while (written < query.size()) {
-    const ssize_t n = write(out_fd, query.data() + written, query.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return answers;
-    written += static_cast<size_t>(n);
-  }
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  if (!write_all(out_fd, query)) return answers;
+  const int64_t give_up_ns = steady_ns() + wait_ms * ns_per_ms;
   std::string others;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const int64_t left_ms = (give_up_ns - steady_ns()) / ns_per_ms;
+    if (left_ms <= 0) break;
     // A termination signal ends the wait: the program ends at its next wait anyway.
     pollfd fds[] = {{in_fd, POLLIN, 0}, {termination_wake_fd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    const int ready = poll(fds, 2, static_cast<int>(left_ms));
     if (termination_signal() != 0) break;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (fds[0].revents & POLLIN) == 0) break;

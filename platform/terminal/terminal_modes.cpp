@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "held_errors.h"
+#include "terminal_output.h"
 #include "termination.h"
 
 namespace pc {
@@ -53,16 +54,12 @@ void on_own_signal(int signal_number) {
 // the modes go back whatever was written. Standard error held meanwhile follows, on the
 // terminal as it was found.
 void restore_terminal_now() {
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-  const auto length = static_cast<ssize_t>(emergency_length);
-  if (emergency_armed && write(STDOUT_FILENO, emergency_bytes, emergency_length) != length) {
+  if (emergency_armed &&
+      !write_without_blocking(STDOUT_FILENO, emergency_bytes, emergency_length, 0)) {
     tcflush(STDOUT_FILENO, TCOFLUSH);
-    [[maybe_unused]] const ssize_t ignored =
-        write(STDOUT_FILENO, emergency_bytes, emergency_length);
+    write_without_blocking(STDOUT_FILENO, emergency_bytes, emergency_length, 0);
   }
   emergency_armed = 0;
-  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency_modes);
   release_standard_error();
 }
@@ -80,12 +77,7 @@ void restore_handler(int signal_number) {
 }
 
 void write_bytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  write_all(STDOUT_FILENO, bytes);
 }
 
 std::string key_reports_request() {

@@ -32,6 +32,7 @@
 #include "terminal_layout.h"
 #include "terminal_look.h"
 #include "terminal_modes.h"
+#include "terminal_output.h"
 #include "terminal_screen.h"
 #include "termination.h"
 
@@ -39,7 +40,6 @@ namespace pc {
 
 namespace {
 
-constexpr int64_t ns_per_ms = 1'000'000;
 constexpr int64_t ns_per_second = 1'000'000'000;
 // The tones of one cue follow each other without a gap; a longer silence starts a new cue.
 constexpr int64_t cue_gap_ms = 50;
@@ -52,8 +52,6 @@ constexpr const char* cells_variable = "VQ_TERMINAL_CELLS";
 constexpr int answer_wait_ms = 1000;
 // The cell size assumed for images the user asked for when the terminal tells no pixel size.
 constexpr int assumed_cell_width = 8, assumed_cell_height = 16;
-// How long the end waits for a terminal to take output before it gives up on writing to it.
-constexpr int last_output_wait_ms = 500;
 
 struct terminal {
   bool open = false;
@@ -92,33 +90,6 @@ struct terminal {
 terminal t;
 terminal_refusal refusal = terminal_refusal::none;
 
-int64_t clock_ns(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return int64_t{ts.tv_sec} * ns_per_second + ts.tv_nsec;
-}
-
-int64_t monotonic_ms() {
-  return clock_ns(CLOCK_MONOTONIC) / ns_per_ms;
-}
-
-// Around every write to the terminal, which blocks for as long as the terminal does not read (a
-// full pty, Scroll Lock): a termination signal meanwhile ends the program at once.
-class terminal_output {
- public:
-  terminal_output() : going_(begin_blocking_output()) {}
-  ~terminal_output() {
-    if (going_) end_blocking_output();
-  }
-  terminal_output(const terminal_output&) = delete;
-  terminal_output& operator=(const terminal_output&) = delete;
-  // False when the program is about to end anyway.
-  explicit operator bool() const { return going_; }
-
- private:
-  bool going_;
-};
-
 int cursor_row_of(const machine& m) {
   return std::clamp(m.cursor_row, 0, text_rows - 1);
 }
@@ -144,15 +115,6 @@ void update_size() {
   }
 }
 
-void write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Images are written past ncurses, which is then told nothing: the cursor goes back to where
 // ncurses left it, hidden.
 void draw_graphics_images(const machine& m, bool whole) {
@@ -167,7 +129,7 @@ void draw_graphics_images(const machine& m, bool whole) {
   int y = 0, x = 0;
   getyx(curscr, y, x);
   bytes += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
-  write_all(bytes);
+  write_all(STDOUT_FILENO, bytes);
   t.images_shown = true;
 }
 
@@ -176,7 +138,7 @@ void clear_graphics_images() {
   if (!t.images_shown) return;
   std::string bytes;
   clear_images(t.images, bytes);
-  write_all(bytes);
+  write_all(STDOUT_FILENO, bytes);
   t.images_shown = false;
 }
 
@@ -194,7 +156,7 @@ void ask_for_graphics(graphics_request request) {
   t.answered_cell_width = told ? answers.pixel_width / COLS : assumed_cell_width;
   t.answered_cell_height = told ? answers.pixel_height / LINES : assumed_cell_height;
   std::vector<uint8_t> codes;
-  decode_key_bytes(t.keys, typed, monotonic_ms(), codes);
+  decode_key_bytes(t.keys, typed, steady_ms(), codes);
   for (uint8_t code : codes) push_key(code);
 }
 
@@ -271,7 +233,7 @@ void read_keys(bool too_small_now, wait_report& report) {
   }
   if (n < 0) return;
   std::vector<uint8_t> codes;
-  decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), monotonic_ms(), codes);
+  decode_key_bytes(t.keys, std::string_view(bytes, static_cast<size_t>(n)), steady_ms(), codes);
   bool is_second_code = false;
   const cc_t suspend_key = t.found_modes.c_cc[VSUSP];
   for (uint8_t code : codes) {
@@ -290,7 +252,7 @@ void read_keys(bool too_small_now, wait_report& report) {
 
 bool settle_escape() {
   std::vector<uint8_t> codes;
-  decode_key_timeout(t.keys, monotonic_ms(), codes);
+  decode_key_timeout(t.keys, steady_ms(), codes);
   for (uint8_t code : codes) push_key(code);
   return !codes.empty();
 }
@@ -302,10 +264,10 @@ const timespec* sleep_limit(int64_t steady_deadline_ms, timespec& limit) {
   if (steady_deadline_ms == no_wait) {
     ns = 0;
   } else if (steady_deadline_ms != no_deadline) {
-    ns = steady_deadline_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC);
+    ns = steady_deadline_ms * ns_per_ms - steady_ns();
   }
   const int64_t escape_ms = key_decoder_deadline(t.keys);
-  if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - clock_ns(CLOCK_MONOTONIC));
+  if (escape_ms != INT64_MAX) ns = std::min(ns, escape_ms * ns_per_ms - steady_ns());
   if (ns == INT64_MAX) return nullptr;
   ns = std::max<int64_t>(ns, 0);
   limit.tv_sec = static_cast<time_t>(ns / ns_per_second);
@@ -359,7 +321,7 @@ wait_report wait_events(int64_t steady_deadline_ms) {
       report.signal = termination_signal();
     }
     if (report.end != end_request::none) return report;
-    if (report.keys || report.clock_set || monotonic_ms() >= steady_deadline_ms) {
+    if (report.keys || report.clock_set || steady_ms() >= steady_deadline_ms) {
       return report;
     }
   }
@@ -367,7 +329,7 @@ wait_report wait_events(int64_t steady_deadline_ms) {
 
 void speaker(uint16_t hz) {
   if (!t.open) return;
-  const int64_t now = monotonic_ms();
+  const int64_t now = steady_ms();
   if (t.audio) speaker_set(hz);
   if ((!t.audio || t.remote) && hz != 0 && t.speaker_hz == 0 &&
       now - t.silent_since_ms >= cue_gap_ms) {
@@ -382,11 +344,6 @@ void bell() {
   if (const terminal_output output; output) beep();
 }
 
-bool takes_output_soon() {
-  pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-  return poll(&out, 1, last_output_wait_ms) > 0 && (out.revents & POLLOUT) != 0;
-}
-
 // A terminal that does not read is not waited for: it gets the restore that does not block, and
 // what ncurses would still write goes nowhere; the errors held back meanwhile are offered it
 // without waiting.
@@ -395,7 +352,7 @@ void give_back_terminal() {
   t.open = false;
   speaker_set(0);
   speaker_close();
-  const bool reading = takes_output_soon();
+  const bool reading = takes_output_within(STDOUT_FILENO, last_output_wait_ms);
   if (reading) {
     give_back_key_reports();
   } else {
