@@ -3,18 +3,15 @@
 // terminal to show the program in.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "terminal_presenter.h"
+
 namespace pc {
 
 enum class start_request { run, help, version, refused };
-
-// How a terminal is to show the graphics screens: as its own answers say (automatic), or a way
-// asked for by name.
-enum class graphics_request { automatic, cells, sixel, kitty };
 
 // "auto", "cells", "sixel" or "kitty", the values of --terminal-graphics and of
 // VQ_TERMINAL_GRAPHICS; nothing for any other text.
@@ -31,10 +28,6 @@ struct command_line {
 // whatever follows, and the first argument not understood refuses the whole line. An option's
 // value follows it after "=" or as the next argument.
 command_line read_command_line(int argc, const char* const* argv);
-
-// Why a terminal on both standard descriptors could not be taken over, where its look alone
-// does not tell.
-enum class terminal_refusal : uint8_t { none, unknown_type, no_descriptors };
 
 // What the presenters need and did not find. A variable that is unset is nullptr.
 struct screen_facts {

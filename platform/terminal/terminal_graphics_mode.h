@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "start_up.h"
+#include "terminal_presenter.h"
 
 namespace pc {
 

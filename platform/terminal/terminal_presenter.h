@@ -19,17 +19,26 @@
 // ending.
 #pragma once
 
+#include <cstdint>
+
 #include "presenter.h"
-#include "start_up.h"
 
 namespace pc {
+
+// How a terminal is to show the graphics screens: as its own answers say (automatic), or a way
+// asked for by name.
+enum class graphics_request { automatic, cells, sixel, kitty };
+
+// Why a terminal on both standard descriptors could not be taken over, where its look alone
+// does not tell.
+enum class terminal_refusal : uint8_t { none, unknown_type, no_descriptors };
 
 // Takes over the terminal on standard input and output; nullptr when they are not a terminal,
 // or one that cannot address its cursor or show colours. Graphics screens are drawn in the
 // terminal's pixels when it draws sixel or kitty images (or when asked to), else in cells.
 const presenter* open_terminal_presenter(graphics_request graphics = graphics_request::automatic);
 
-// Why the last open_terminal_presenter gave nullptr, where the facts of start_up do not show it.
+// Why the last open_terminal_presenter gave nullptr, where the descriptors and TERM do not show it.
 terminal_refusal last_terminal_refusal();
 
 }  // namespace pc
