@@ -8,7 +8,11 @@ namespace {
 
 constexpr int64_t us_per_ms = 1000;
 
-const presenter* current = nullptr;
+presenter current;
+
+bool can_always_open_graphics() {
+  return true;
+}
 
 }  // namespace
 
@@ -27,10 +31,14 @@ int64_t system_steady_ms() {
 }
 
 void use_presenter(const presenter& p) {
-  current = &p;
+  current = p;
+  if (current.can_open_graphics == nullptr) current.can_open_graphics = can_always_open_graphics;
+  if (current.now_ms == nullptr) current.now_ms = system_now_ms;
+  if (current.steady_ms == nullptr) current.steady_ms = system_steady_ms;
 }
+
 const presenter& current_presenter() {
-  return *current;
+  return current;
 }
 
 }  // namespace pc

@@ -313,11 +313,8 @@ void sdl_run_changed(const run_state& run) {
 }
 
 const presenter sdl = {
-    .can_open_graphics = [] { return true; },
     .present = sdl_present,
     .wait_events = sdl_wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = sdl_speaker,
     .bell = sdl_bell,
     .finish = sdl_finish,

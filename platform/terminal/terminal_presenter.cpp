@@ -431,11 +431,8 @@ SCREEN* start_ncurses() {
 }
 
 const presenter terminal_presenter = {
-    .can_open_graphics = [] { return true; },
     .present = present,
     .wait_events = wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = speaker,
     .bell = bell,
     .finish = finish,

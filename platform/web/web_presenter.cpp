@@ -171,11 +171,8 @@ void web_run_changed(const run_state& run) {
 }
 
 const presenter web = {
-    .can_open_graphics = [] { return true; },
     .present = web_present,
     .wait_events = web_wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = web_speaker,
     .bell = web_bell,
     .finish = web_finish,
