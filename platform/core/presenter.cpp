@@ -30,6 +30,13 @@ int64_t system_steady_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool report_termination(wait_report& report, int signal_number) {
+  if (signal_number == 0) return false;
+  report.end = end_request::terminated;
+  report.signal = signal_number;
+  return true;
+}
+
 void use_presenter(const presenter& p) {
   current = p;
   if (current.can_open_graphics == nullptr) current.can_open_graphics = can_always_open_graphics;

@@ -94,6 +94,11 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// Puts a termination signal into a wait's report: signal_number is the signal that asked the
+// program to end (where the program takes signals, termination_signal()), or 0, which leaves the
+// report as it is. True when there was one, so that the wait returns at once.
+bool report_termination(wait_report& report, int signal_number);
+
 // Installs the presenter every platform operation goes through from now on, with the defaults in
 // the slots it leaves empty; current_presenter gives that filled copy, so a slot changed in p
 // later counts only once p is installed again. The host installs one before the program's

@@ -29,11 +29,7 @@ void present() {}
 wait_report wait_events(int64_t steady_deadline_ms) {
   constexpr std::chrono::milliseconds longest_nap{1000};
   wait_report report;
-  if (termination_signal() != 0) {
-    report.end = end_request::terminated;
-    report.signal = termination_signal();
-    return report;
-  }
+  if (report_termination(report, termination_signal())) return report;
   if (steady_deadline_ms == no_deadline) {
     std::this_thread::sleep_for(longest_nap);
     return report;

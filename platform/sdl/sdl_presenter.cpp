@@ -140,11 +140,8 @@ void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
 }
 
 void handle(const SDL_Event& event, wait_report& report) {
-  if (event.type == state.termination_event) {
-    report.end = end_request::terminated;
-    report.signal = termination_signal();
-    return;
-  }
+  // The termination event only wakes the wait, whose own look at the signal reports it.
+  if (event.type == state.termination_event) return;
   if (event.type == state.clock_set_event) {
     report.clock_set = true;
     return;
@@ -201,10 +198,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
     end_bell_if_due(now);
     show_then_open_speaker(now);
     if (x11_window_destroyed()) report.end = end_request::window_closed;
-    if (termination_signal() != 0) {
-      report.end = end_request::terminated;
-      report.signal = termination_signal();
-    }
+    report_termination(report, termination_signal());
     if (report.keys || report.clock_set || report.end != end_request::none ||
         now >= steady_deadline_ms) {
       return report;

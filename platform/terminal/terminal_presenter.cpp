@@ -354,10 +354,7 @@ wait_report wait_events(int64_t steady_deadline_ms) {
       }
     }
     report.keys = settle_escape() || report.keys;
-    if (termination_signal() != 0) {
-      report.end = end_request::terminated;
-      report.signal = termination_signal();
-    }
+    report_termination(report, termination_signal());
     if (report.end != end_request::none) return report;
     if (report.keys || report.clock_set || monotonic_ms() >= steady_deadline_ms) {
       return report;
