@@ -115,10 +115,6 @@ void open_speaker_once() {
   state.has_sound = speaker_open();
 }
 
-void show_then_open_speaker(int64_t now) {
-  if (show(now)) open_speaker_once();
-}
-
 void end_bell_if_due(int64_t now) {
   if (state.bell_end_ms == 0 || now < state.bell_end_ms) return;
   state.bell_end_ms = 0;
@@ -185,7 +181,7 @@ void handle(const SDL_Event& event, wait_report& report) {
 void sdl_present() {
   const int64_t now = system_steady_ms();
   end_bell_if_due(now);
-  show_then_open_speaker(now);
+  if (show(now)) open_speaker_once();
 }
 
 wait_report sdl_wait_events(int64_t steady_deadline_ms) {
@@ -194,9 +190,8 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
   for (;;) {
     while (SDL_PollEvent(&event) != 0) handle(event, report);
     queue_codes(settle_key_press(state.keyboard), report.keys);
+    sdl_present();
     const int64_t now = system_steady_ms();
-    end_bell_if_due(now);
-    show_then_open_speaker(now);
     if (x11_window_destroyed()) report.end = end_request::window_closed;
     report_termination(report, termination_signal());
     if (report.keys || report.clock_set || report.end != end_request::none ||

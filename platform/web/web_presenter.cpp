@@ -130,10 +130,8 @@ wait_report web_wait_events(int64_t steady_deadline_ms) {
   wait_report report;
   for (;;) {
     report.keys = take_keys() || report.keys;
+    web_present();
     const int64_t now = system_steady_ms();
-    follow_typing();
-    follow_reading();
-    show(now);
     if (report.keys || now >= steady_deadline_ms) return report;
 
     int64_t until = steady_deadline_ms;
