@@ -52,8 +52,8 @@ struct presenter {
   void (*present)();
 
   // Handles the presenter's own events, moves keys that arrived into the key queue and shows
-  // the picture as it needs, waiting as the contract above says until steady_deadline_ms (a
-  // deadline that has passed means no wait at all, no_deadline none).
+  // the picture as it needs (through its own present), waiting as the contract above says until
+  // steady_deadline_ms (a deadline that has passed means no wait at all, no_deadline none).
   wait_report (*wait_events)(int64_t steady_deadline_ms);
 
   // The calendar clock in milliseconds since 1970; it may be set forward or back at any time.
@@ -106,9 +106,10 @@ bool report_termination(wait_report& report, int signal_number);
 void use_presenter(const presenter& p);
 const presenter& current_presenter();
 
-// The system's own clocks, for presenters that show the program in real time: the calendar
-// clock in milliseconds and microseconds since 1970 (rounded down), and the steady clock
-// (CLOCK_MONOTONIC) in milliseconds.
+// The system's own clocks, the defaults of now_ms and steady_ms and what a presenter that shows
+// the program in real time times its own work by: the calendar clock in milliseconds and
+// microseconds since 1970 (rounded down), and the steady clock (CLOCK_MONOTONIC) in
+// milliseconds.
 int64_t system_now_ms();
 int64_t system_now_us();
 int64_t system_steady_ms();
