@@ -8,7 +8,11 @@ namespace {
 
 constexpr int64_t us_per_ms = 1000;
 
-const presenter* current = nullptr;
+presenter current;
+
+bool can_always_open_graphics() {
+  return true;
+}
 
 }  // namespace
 
@@ -26,11 +30,22 @@ int64_t system_steady_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void use_presenter(const presenter& p) {
-  current = &p;
+bool report_termination(wait_report& report, int signal_number) {
+  if (signal_number == 0) return false;
+  report.end = end_request::terminated;
+  report.signal = signal_number;
+  return true;
 }
+
+void use_presenter(const presenter& p) {
+  current = p;
+  if (current.can_open_graphics == nullptr) current.can_open_graphics = can_always_open_graphics;
+  if (current.now_ms == nullptr) current.now_ms = system_now_ms;
+  if (current.steady_ms == nullptr) current.steady_ms = system_steady_ms;
+}
+
 const presenter& current_presenter() {
-  return *current;
+  return current;
 }
 
 }  // namespace pc

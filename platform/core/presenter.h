@@ -4,7 +4,8 @@
 // program waits, polls, reads the clock, opens graphics, rings the bell or changes the speaker,
 // never in the middle of a drawing operation.
 // platform/headless/headless_presenter.cpp is the smallest presenter and the template for a new
-// one.
+// one. A presenter names only the slots it fills in its own way: use_presenter gives the rest
+// their defaults, which the comment of each slot below says.
 //
 // The wait contract, kept by every presenter:
 // - The one deadline is on the steady clock (steady_ms), never on the calendar clock, so a
@@ -44,21 +45,24 @@ struct wait_report {
 
 struct presenter {
   // Whether initgraph can succeed: a presenter that cannot show graphics makes it fail.
-  bool (*can_open_graphics)();
+  // Default: it can.
+  bool (*can_open_graphics)() = nullptr;
 
   // Shows the machine's picture if it changed since it was last shown (or the output needs it).
   void (*present)();
 
   // Handles the presenter's own events, moves keys that arrived into the key queue and shows
-  // the picture as it needs, waiting as the contract above says until steady_deadline_ms (a
-  // deadline that has passed means no wait at all, no_deadline none).
+  // the picture as it needs (through its own present), waiting as the contract above says until
+  // steady_deadline_ms (a deadline that has passed means no wait at all, no_deadline none).
   wait_report (*wait_events)(int64_t steady_deadline_ms);
 
   // The calendar clock in milliseconds since 1970; it may be set forward or back at any time.
-  int64_t (*now_ms)();
+  // Default: the system's, system_now_ms.
+  int64_t (*now_ms)() = nullptr;
 
   // A clock that only goes forward, in milliseconds from any start: the clock of deadlines.
-  int64_t (*steady_ms)();
+  // Default: the system's, system_steady_ms.
+  int64_t (*steady_ms)() = nullptr;
 
   // The speaker's new frequency in hertz; 0 is silence.
   void (*speaker)(uint16_t hz);
@@ -90,14 +94,22 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// Installs the presenter every platform operation goes through from now on. The host installs
-// one before the program's first operation: there is none before that.
+// Puts a termination signal into a wait's report: signal_number is the signal that asked the
+// program to end (where the program takes signals, termination_signal()), or 0, which leaves the
+// report as it is. True when there was one, so that the wait returns at once.
+bool report_termination(wait_report& report, int signal_number);
+
+// Installs the presenter every platform operation goes through from now on, with the defaults in
+// the slots it leaves empty; current_presenter gives that filled copy, so a slot changed in p
+// later counts only once p is installed again. The host installs one before the program's
+// first operation: there is none before that.
 void use_presenter(const presenter& p);
 const presenter& current_presenter();
 
-// The system's own clocks, for presenters that show the program in real time: the calendar
-// clock in milliseconds and microseconds since 1970 (rounded down), and the steady clock
-// (CLOCK_MONOTONIC) in milliseconds.
+// The system's own clocks, the defaults of now_ms and steady_ms and what a presenter that shows
+// the program in real time times its own work by: the calendar clock in milliseconds and
+// microseconds since 1970 (rounded down), and the steady clock (CLOCK_MONOTONIC) in
+// milliseconds.
 int64_t system_now_ms();
 int64_t system_now_us();
 int64_t system_steady_ms();

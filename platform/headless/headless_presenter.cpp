@@ -11,7 +11,8 @@ namespace pc {
 
 namespace {
 
-// A presenter that cannot show graphics makes initgraph fail here; one that can returns true.
+// A presenter that cannot show graphics makes initgraph fail here; one that can leaves the slot
+// out, and the contract's default says it can.
 bool can_open_graphics() {
   return false;
 }
@@ -28,11 +29,7 @@ void present() {}
 wait_report wait_events(int64_t steady_deadline_ms) {
   constexpr std::chrono::milliseconds longest_nap{1000};
   wait_report report;
-  if (termination_signal() != 0) {
-    report.end = end_request::terminated;
-    report.signal = termination_signal();
-    return report;
-  }
+  if (report_termination(report, termination_signal())) return report;
   if (steady_deadline_ms == no_deadline) {
     std::this_thread::sleep_for(longest_nap);
     return report;
@@ -55,15 +52,14 @@ void bell() {}
   std::exit(code);
 }
 
-// now_ms and steady_ms: the system's clocks (presenter.h), as every presenter that shows the
-// program in real time has them; the scripted world keeps virtual ones instead. run_changed is
-// left out: a presenter that shows the run's state (a title, a tab) fills it in.
+// Left out, the slots keep the contract's defaults (presenter.h): now_ms and steady_ms the
+// system's clocks, as every presenter that shows the program in real time has them (the scripted
+// world names virtual ones), and run_changed nothing to tell (a presenter that shows the run's
+// state, in a title or a tab, fills it in).
 const presenter headless = {
     .can_open_graphics = can_open_graphics,
     .present = present,
     .wait_events = wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = speaker,
     .bell = bell,
     .finish = finish,

@@ -127,7 +127,6 @@ void run_changed(const pc::run_state& run) {
 }
 
 const pc::presenter scripted_presenter = {
-    .can_open_graphics = [] { return true; },
     .present = present,
     .wait_events = wait_events,
     .now_ms = [] { return pc::floor_div(calendar_us(), us_per_ms); },

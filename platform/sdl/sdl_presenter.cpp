@@ -115,10 +115,6 @@ void open_speaker_once() {
   state.has_sound = speaker_open();
 }
 
-void show_then_open_speaker(int64_t now) {
-  if (show(now)) open_speaker_once();
-}
-
 void end_bell_if_due(int64_t now) {
   if (state.bell_end_ms == 0 || now < state.bell_end_ms) return;
   state.bell_end_ms = 0;
@@ -140,11 +136,8 @@ void queue_codes(const std::vector<uint8_t>& codes, bool& key_arrived) {
 }
 
 void handle(const SDL_Event& event, wait_report& report) {
-  if (event.type == state.termination_event) {
-    report.end = end_request::terminated;
-    report.signal = termination_signal();
-    return;
-  }
+  // The termination event only wakes the wait, whose own look at the signal reports it.
+  if (event.type == state.termination_event) return;
   if (event.type == state.clock_set_event) {
     report.clock_set = true;
     return;
@@ -188,7 +181,7 @@ void handle(const SDL_Event& event, wait_report& report) {
 void sdl_present() {
   const int64_t now = system_steady_ms();
   end_bell_if_due(now);
-  show_then_open_speaker(now);
+  if (show(now)) open_speaker_once();
 }
 
 wait_report sdl_wait_events(int64_t steady_deadline_ms) {
@@ -197,14 +190,10 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
   for (;;) {
     while (SDL_PollEvent(&event) != 0) handle(event, report);
     queue_codes(settle_key_press(state.keyboard), report.keys);
+    sdl_present();
     const int64_t now = system_steady_ms();
-    end_bell_if_due(now);
-    show_then_open_speaker(now);
     if (x11_window_destroyed()) report.end = end_request::window_closed;
-    if (termination_signal() != 0) {
-      report.end = end_request::terminated;
-      report.signal = termination_signal();
-    }
+    report_termination(report, termination_signal());
     if (report.keys || report.clock_set || report.end != end_request::none ||
         now >= steady_deadline_ms) {
       return report;
@@ -313,11 +302,8 @@ void sdl_run_changed(const run_state& run) {
 }
 
 const presenter sdl = {
-    .can_open_graphics = [] { return true; },
     .present = sdl_present,
     .wait_events = sdl_wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = sdl_speaker,
     .bell = sdl_bell,
     .finish = sdl_finish,

@@ -316,10 +316,7 @@ wait_report wait_events(int64_t steady_deadline_ms) {
       }
     }
     report.keys = settle_escape() || report.keys;
-    if (termination_signal() != 0) {
-      report.end = end_request::terminated;
-      report.signal = termination_signal();
-    }
+    report_termination(report, termination_signal());
     if (report.end != end_request::none) return report;
     if (report.keys || report.clock_set || steady_ms() >= steady_deadline_ms) {
       return report;
@@ -388,11 +385,8 @@ SCREEN* start_ncurses() {
 }
 
 const presenter terminal_presenter = {
-    .can_open_graphics = [] { return true; },
     .present = present,
     .wait_events = wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = speaker,
     .bell = bell,
     .finish = finish,

@@ -130,10 +130,8 @@ wait_report web_wait_events(int64_t steady_deadline_ms) {
   wait_report report;
   for (;;) {
     report.keys = take_keys() || report.keys;
+    web_present();
     const int64_t now = system_steady_ms();
-    follow_typing();
-    follow_reading();
-    show(now);
     if (report.keys || now >= steady_deadline_ms) return report;
 
     int64_t until = steady_deadline_ms;
@@ -171,11 +169,8 @@ void web_run_changed(const run_state& run) {
 }
 
 const presenter web = {
-    .can_open_graphics = [] { return true; },
     .present = web_present,
     .wait_events = web_wait_events,
-    .now_ms = system_now_ms,
-    .steady_ms = system_steady_ms,
     .speaker = web_speaker,
     .bell = web_bell,
     .finish = web_finish,

@@ -36,9 +36,11 @@ TEST(HeadlessPresenterDeathTest, ASignalDuringAWaitEndsTheProgramWithItsCode) {
       testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
-// The wait keeps to its deadline and reports nothing when nothing happened.
+// The wait keeps to its deadline and reports nothing when nothing happened; installed, the
+// presenter has the system's steady clock it leaves to the contract.
 TEST(HeadlessPresenter, AWaitEndsAtItsDeadline) {
-  const pc::presenter& p = pc::headless_presenter();
+  pc::use_presenter(pc::headless_presenter());
+  const pc::presenter& p = pc::current_presenter();
   const int64_t deadline = p.steady_ms() + 30;
   pc::wait_report report;
   while (p.steady_ms() < deadline) report = p.wait_events(deadline);
