@@ -14,7 +14,7 @@ const fs = require('fs');
 const path = require('path');
 const {launch, open, waitFor, serve} = require('./browser');
 const {grab, readText} = require('./screen');
-const {check, finish} = require('./checks');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff;
@@ -253,10 +253,6 @@ async function main() {
     await close();
     if (server) await server.stop();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);

@@ -11,7 +11,7 @@ const path = require('path');
 const {launch, open, waitFor} = require('./browser');
 const {grab, readText, differingPixels} = require('./screen');
 const {watchThePage} = require('./page_watch');
-const {check, finish} = require('./checks');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
@@ -115,10 +115,6 @@ async function main() {
   } finally {
     await close();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);
