@@ -51,7 +51,6 @@ if [[ $where == window ]]; then
     if window=$(program_window "$program_pid"); then activate_window "$window" || true; fi
     wait_for "the title's key wait" title_waits
   }
-  keys() { xdotool key --delay 150 "$@"; }
   enter_minutes() { keys space "$1" Return n n; }
   start_run() {
     wait_for "the closing line" begin_shown
@@ -60,13 +59,7 @@ if [[ $where == window ]]; then
   }
   escape() { keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" x11; }
-  ended_with() { # <code>
-    local code=0
-    wait_for "the program to end" eval "! kill -0 $program_pid 2>/dev/null"
-    wait "$program_pid" || code=$?
-    program_pid=
-    expect_equal "the exit code" "$code" "$1"
-  }
+  ended_with() { expect_exit "$1" "the program"; }
 else
   need_tools tmux
   # tmux's own terminal type, not the one the other terminal tests give.
@@ -87,25 +80,17 @@ echo \$? > $work/exit" Enter
   title_waits() { pane_shows_sgr 106 && pane_shows_sgr '31|41'; }
   counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
   program_running() { program_pid=$(pgrep -P "$(tmux_pane '#{pane_pid}')"); }
-  keys() {
-    local key
-    for key in "$@"; do
-      tmux_ send-keys -t vq "$key"
-      sleep 0.15
-    done
-  }
-  enter_minutes() { keys Space "$1" Enter n n; }
+  enter_minutes() { tmux_keys Space "$1" Enter n n; }
   start_run() {
     wait_for "the closing line" pane_has "PRESS A KEY TO BEGIN"
     next_second
-    keys Space
+    tmux_keys Space
   }
-  escape() { keys Escape; }
+  escape() { tmux_keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" tmux "$e2e_socket" vq; }
-  ended_with() { # <code>
-    wait_for "the program to end" test -s "$work/exit"
+  ended_with() {
     program_pid=
-    expect_equal "the exit code" "$(cat "$work/exit")" "$1"
+    expect_pane_exit "$1" "the program"
   }
 fi
 
@@ -159,13 +144,6 @@ ended_with 2
 # the system's word of it: the program waits as before, it does not spin.
 CLOCK_SHIM_STEP_MS=$((-400 * 86400 * 1000)) start "$work/far_back.raw"
 kill -USR2 "$program_pid"
-before=$(cpu_ticks "$program_pid")
-sleep 2
-used=$(($(cpu_ticks "$program_pid") - before))
-if ((used < 50)); then
-  pass "the clock set back 400 days: $used ticks of CPU time in 2 s"
-else
-  fail "the clock set back 400 days: $used ticks of CPU time in 2 s, spinning"
-fi
+expect_idle "$program_pid" "the clock set back 400 days"
 kill -TERM "$program_pid"
 ended_with 143

@@ -190,18 +190,59 @@ stop_process() {
   wait "$1" 2>/dev/null || true
 }
 
-# expect_exit CODE WHAT: waits for program_pid to end and checks its exit code; gives up when
-# it does not end.
+# The one check of how the program ended. expect_exit CODE WHAT [SECONDS]: waits, within SECONDS
+# (the patience unless given), for program_pid (this shell's child) to end and checks its exit
+# code; CODE "nonzero" takes any failure (1 to 127). expect_pane_exit CODE WHAT [FILE]: the same
+# for the program in the pane in view, whose shell writes its exit code to FILE ($work/exit unless
+# given). Each returns 1 when the program did not end (the check failed, the program killed), 0
+# once its code is checked, so that a script goes on after a wrong code as after any failure.
+e2e_judge_exit() { # WANT CODE WHAT
+  if [[ $2 == "$1" ]] || [[ $1 == nonzero && $2 -gt 0 && $2 -lt 128 ]]; then
+    pass "$3 ends with exit code $2"
+    return 0
+  fi
+  fail "$3: exit code $2, expected $1"
+  if [[ -s ${work:-/nonexistent}/stderr ]]; then head -n 20 "$work/stderr"; fi
+}
 expect_exit() {
-  local expected=$1 what=$2 code=0
-  wait_gone "$e2e_patience_s" "$program_pid" || give_up "$what: the program did not end"
+  local expected=$1 what=$2 limit_s=${3:-$e2e_patience_s} code=0
+  if ! wait_gone "$limit_s" "$program_pid"; then
+    fail "$what: the program still runs after $limit_s s"
+    stop_process "$program_pid"
+    program_pid=
+    return 1
+  fi
   e2e_forget "process $program_pid"
   wait "$program_pid" || code=$?
   program_pid=
-  if [[ $code -eq $expected ]]; then
-    pass "$what ends with exit code $code"
+  e2e_judge_exit "$expected" "$code" "$what"
+}
+e2e_file_written() { [[ -s $1 ]]; }
+expect_pane_exit() {
+  local expected=$1 what=$2 file=${3:-${work:?the work folder}/exit} pane_program
+  if ! wait_until "$e2e_patience_s" e2e_file_written "$file"; then
+    fail "$what: the program still runs after $e2e_patience_s s"
+    tmux_screen || true
+    for pane_program in $(pgrep -P "$(tmux_pane '#{pane_pid}')"); do
+      kill -KILL "$pane_program" 2>/dev/null || true
+    done
+    return 1
+  fi
+  e2e_judge_exit "$expected" "$(cat "$file")" "$what"
+}
+
+# expect_idle PID WHAT: the process, waiting, uses little of the CPU: fewer than a quarter of the
+# clock ticks of the time it is watched (a loop that spins uses them all, even on a busy machine).
+e2e_idle_watch_s=2 e2e_idle_ticks=50
+expect_idle() {
+  local before used
+  before=$(cpu_ticks "$1")
+  sleep "$e2e_idle_watch_s"
+  used=$(($(cpu_ticks "$1") - before))
+  if ((used < e2e_idle_ticks)); then
+    pass "$2: $used ticks of CPU time in $e2e_idle_watch_s s"
   else
-    fail "$what: exit code $code, expected $expected"
+    fail "$2: $used ticks of CPU time in $e2e_idle_watch_s s, spinning"
   fi
 }
 
@@ -309,6 +350,21 @@ expect_pane() {
   else
     fail "$what: $(pane_cells "$@" | paste -sd ';')"
   fi
+}
+
+# The keys a test types, at one pace for every way of showing the program: keys KEY... types
+# xdotool's key names into the focused X window; tmux_keys KEY... types tmux's key names into the
+# pane in view (e2e_target), one at a time. Keys wait in the program's queue until it reads them,
+# so the pace is only that of a person typing quickly, not a wait for the screen.
+e2e_key_pace_ms=100
+e2e_key_pace_s=$((e2e_key_pace_ms / 1000)).$(printf '%03d' $((e2e_key_pace_ms % 1000)))
+keys() { xdotool key --delay "$e2e_key_pace_ms" "$@"; }
+tmux_keys() {
+  local key
+  for key in "$@"; do
+    tmux_ send-keys -t "$e2e_target" "$key"
+    sleep "$e2e_key_pace_s"
+  done
 }
 
 # cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.

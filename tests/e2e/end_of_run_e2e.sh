@@ -59,7 +59,6 @@ start_program() { # [environment...]
   window=$(program_window "$program_pid") || give_up "no window appeared"
   activate_window "$window" || give_up "the window never had the focus"
 }
-keys() { xdotool key --delay 100 "$@"; }
 
 title() { xprop -id "$window" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
 title_is() { [[ $(title) == "$1" ]]; }

@@ -98,18 +98,6 @@ stage_shown() {
   esac
 }
 
-expect_end() {
-  local want=$1 what=$2
-  wait_for "$stage: the program to end after $what" ended || {
-    kill -KILL "$(program_pid)" 2>/dev/null || true
-    return 1
-  }
-  local code
-  code=$(cat "$work/exit")
-  [[ $code == "$want" ]] || { fail "$stage: $what: exit code $code, not $want"; return 1; }
-  pass "$stage: $what ends the program with exit code $code"
-}
-
 # tmux reads the program's last output in its own time, so the pane's state is waited for.
 restored() {
   [[ -s $work/after ]] && [[ $(tmux_pane '#{alternate_on} #{cursor_flag}') == "0 1" ]]
@@ -125,7 +113,7 @@ stages=(title title-waits minutes question begin counting stopped timed-up)
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   kill -TERM "$(program_pid)"
-  if expect_end 143 "SIGTERM"; then expect_terminal_restored || true; fi
+  if expect_pane_exit 143 "$stage: SIGTERM"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
@@ -145,7 +133,7 @@ for stage in "${stages[@]}"; do
   tmux_ resize-window -t vq -x "$columns" -y "$lines"
   wait_for "$stage: the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
   kill -TERM "$(program_pid)"
-  if expect_end 143 "SIGTERM after resizing"; then expect_terminal_restored || true; fi
+  if expect_pane_exit 143 "$stage: SIGTERM after resizing"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
@@ -167,7 +155,7 @@ for signal in USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR SYS TRAP STKFLT IO PIPE Q
   RTMIN RTMIN+5 RTMAX SEGV BUS FPE ILL; do
   reach counting || continue
   kill -s "$signal" "$(program_pid)"
-  if expect_end $((128 + $(kill -l "$signal"))) "SIG$signal"; then
+  if expect_pane_exit $((128 + $(kill -l "$signal"))) "$stage: SIG$signal"; then
     expect_terminal_restored || true
   fi
 done
@@ -189,7 +177,7 @@ if reach counting; then
   if wait_for "$stage: the program to block in a write" writing "$pid"; then
     pass "counting: the program waits in a write to the stopped terminal"
     kill -TERM "$pid"
-    if expect_end 143 "SIGTERM while blocked in a write"; then
+    if expect_pane_exit 143 "$stage: SIGTERM while blocked in a write"; then
       if cmp -s "$work/before" "$work/after"; then
         pass "counting: the terminal's modes are as they were"
       else
@@ -220,7 +208,7 @@ if reach title-waits; then
     fi
   fi
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM" || true
+  expect_pane_exit 143 "$stage: SIGTERM" || true
 fi
 
 # With as few descriptors allowed as leave none for the program's pipes, it still waits for its
@@ -229,16 +217,9 @@ descriptor_limit=4
 stage=title-waits
 if reach title-waits; then
   pid=$(program_pid)
-  before=$(cpu_ticks "$pid")
-  sleep 2
-  used=$(($(cpu_ticks "$pid") - before))
-  if ((used < 50)); then
-    pass "4 descriptors allowed: the title waits, $used ticks of CPU time in 2 s"
-  else
-    fail "4 descriptors allowed: $used ticks of CPU time in 2 s at the title, spinning"
-  fi
+  expect_idle "$pid" "4 descriptors allowed, at the title"
   kill -TERM "$pid"
-  expect_end 143 "SIGTERM with 4 descriptors allowed" || true
+  expect_pane_exit 143 "$stage: SIGTERM with 4 descriptors allowed" || true
 fi
 descriptor_limit=
 
@@ -248,7 +229,7 @@ for stage in counting minutes; do
   tmux_ resize-window -t vq -x 40 -y 12
   wait_for "$stage: the size needed" shows "too small" || continue
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM while the terminal is too small" || true
+  expect_pane_exit 143 "$stage: SIGTERM while the terminal is too small" || true
 done
 
 # Standard output closed, or a pipe: no terminal to show in and no display, so the graphics

@@ -61,8 +61,6 @@ start() {
   activate_window "$window" || { fail "$stage: the window never had the focus"; return 1; }
 }
 
-keys() { xdotool key --delay 80 "$@"; }
-
 # What each stage shows, by the colours of its own marks on the 1280 x 1024 screen (the picture
 # at scale 2): the title's light cyan and then its red "PRESS A KEY"; the text screen's black
 # with the red "MINUTES: ", the cyan questions, the yellow closing line (blinking, so a poll
@@ -134,26 +132,6 @@ reach_once() {
   expect_shown stopped
 }
 
-# expect_end CODE WHAT [SECONDS]: CODE "nonzero" takes any failure exit.
-expect_end() {
-  local want=$1 what=$2 limit=${3:-$e2e_patience_s} code=0
-  if ! wait_gone "$limit" "$program_pid"; then
-    fail "$stage: $what: the program still runs after $limit s"
-    kill -KILL "$program_pid"
-    program_pid=
-    return 1
-  fi
-  wait "$program_pid" || code=$?
-  program_pid=
-  if [[ $want == nonzero && $code -ne 0 && $code -lt 128 ]] || [[ $code == "$want" ]]; then
-    pass "$stage: $what ends the program with exit code $code"
-    return 0
-  fi
-  fail "$stage: $what: exit code $code, not $want"
-  head -n 20 "$work/stderr"
-  return 1
-}
-
 still_runs() {
   if kill -0 "$program_pid" 2>/dev/null; then
     pass "$stage: $1: still running"
@@ -169,13 +147,13 @@ stages=(title title-waits minutes question begin counting stopped timed-up)
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   keys alt+F4
-  expect_end 2 "closing the window" || true
+  expect_exit 2 "$stage: closing the window" || true
 done
 
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   kill -TERM "$program_pid"
-  expect_end 143 "SIGTERM" || true
+  expect_exit 143 "$stage: SIGTERM" || true
 done
 
 # A whole use with its cues: a run that times up at once (the chime), then three resets, each
@@ -197,7 +175,7 @@ whole_use() {
   ((attempt <= retries)) || { fail "$stage: no 0-minute run timed up in $retries tries"; return 0; }
   still_runs "through the time-up chime"
   keys r s r Escape
-  expect_end 2 "ESC after three resets" || true
+  expect_exit 2 "$stage: ESC after three resets" || true
 }
 
 if [[ $part != display-loss ]]; then
@@ -217,7 +195,7 @@ if [[ $part != display-loss ]]; then
     start "$closed" || continue
     expect_shown title_waits || { drop_program; continue; }
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" 3 || true
+    expect_exit 143 "$stage: SIGTERM" 3 || true
   done
 fi
 
@@ -226,7 +204,7 @@ if [[ $part != display-loss ]]; then
   for stage in title-waits counting; do
     reach "$stage" || continue
     xdotool windowclose "$window"
-    expect_end 2 "the window destroyed by another client" || true
+    expect_exit 2 "$stage: the window destroyed by another client" || true
   done
 fi
 
@@ -236,7 +214,7 @@ loss_stages=(counting minutes)
 for stage in "${loss_stages[@]}"; do
   reach "$stage" || continue
   stop_display
-  expect_end nonzero "losing the display" || true
+  expect_exit nonzero "$stage: losing the display" || true
   if [[ -s $work/stderr ]]; then
     pass "$stage: the message: $(grep -v '^$' "$work/stderr" | tail -1)"
   else
@@ -263,7 +241,7 @@ if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
   stop_at_exit process "$program_pid"
   if wait_until "$e2e_patience_s" window_exists; then
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" 3 || true
+    expect_exit 143 "$stage: SIGTERM" 3 || true
   else
     fail "$stage: no window was made"
   fi
@@ -281,7 +259,7 @@ if [[ $part != display-loss ]]; then
   if expect_shown title_waits; then
     pass "$stage: the title screen shows whole"
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" || true
+    expect_exit 143 "$stage: SIGTERM" || true
   else
     drop_program
   fi

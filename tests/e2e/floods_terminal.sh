@@ -40,13 +40,6 @@ start() {
 
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
-expect_end() {
-  local want=$1 what=$2 code
-  wait_for "$what: the program to end" ended || return 1
-  code=$(cat "$work/exit")
-  if [[ $code == "$want" ]]; then pass "$what: exit code $code"; else fail "$what: exit code $code, not $want"; fi
-}
-
 # The title, the minutes entry and a counting run of a minute.
 reach_counting() {
   start
@@ -93,7 +86,7 @@ for ending in ESC Ctrl-C; do
   else
     fail "1,000 keys typed ahead, then $ending: answered only after ${took_ms} ms"
   fi
-  expect_end "$want" "1,000 keys typed ahead, then $ending" || true
+  expect_pane_exit "$want" "1,000 keys typed ahead, then $ending" || true
 done
 
 # A terminal's answers are no keys: a device-attributes answer of 40 bytes, one cut in two 60 ms
@@ -126,7 +119,7 @@ if wait_for "the title's key wait" title_waits; then
     fi
   fi
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM after the answers" || true
+  expect_pane_exit 143 "SIGTERM after the answers" || true
 fi
 
 # A library writing a megabyte to standard error while the terminal shows the program: no write
@@ -144,7 +137,7 @@ if wait_for "the title's key wait" title_waits && wait_for "the flood's end" tes
   fi
   if graphics_shown; then pass "the title still shows after the flood"; else fail "the flood reached the screen"; fi
   kill -ABRT "$(program_pid)"
-  expect_end 134 "SIGABRT after the flood" || true
+  expect_pane_exit 134 "SIGABRT after the flood" || true
   dropped_line="($((1000000 - 65536)) more bytes of standard error were dropped)"
   told() { pane_has "$dropped_line" && pane_has "write 0066 line 05"; }
   if wait_until "$e2e_patience_s" told; then
@@ -163,7 +156,7 @@ for signal in QUIT USR1 TERM; do
   wait_for "the title's key wait" title_waits || continue
   wait_for "the flood's end" test -s "$work/report" || continue
   kill -s "$signal" "$(program_pid)"
-  expect_end $((128 + $(kill -l "$signal"))) "SIG$signal after ten writes to standard error" || continue
+  expect_pane_exit $((128 + $(kill -l "$signal"))) "SIG$signal after ten writes to standard error" || continue
   all_told() { pane_has "write 0010 line 10" && ! pane_has "were dropped"; }
   if wait_until "$e2e_patience_s" all_told; then
     pass "SIG$signal: the pane shows the ten writes held"
@@ -179,7 +172,7 @@ for descriptors in 4 5 6; do
   if wait_for "the title with $descriptors descriptors allowed" title_waits; then
     pass "$descriptors descriptors allowed: the title shows"
     kill -TERM "$(program_pid)"
-    expect_end 143 "SIGTERM with $descriptors descriptors allowed" || true
+    expect_pane_exit 143 "SIGTERM with $descriptors descriptors allowed" || true
   fi
 done
 
@@ -190,11 +183,11 @@ start
 if wait_for "the title under a soft stack limit of 64 KB" title_waits; then
   pass "a soft stack limit of 64 KB is raised: the title shows"
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM under a raised stack limit" || true
+  expect_pane_exit 143 "SIGTERM under a raised stack limit" || true
 fi
 limits="ulimit -s 64;"
 start
-if expect_end 1 "a hard stack limit of 64 KB"; then
+if expect_pane_exit 1 "a hard stack limit of 64 KB"; then
   if shows "the stack limit is 64 KB"; then
     pass "a hard stack limit of 64 KB is told: $(tmux_screen | grep -m1 'stack limit')"
   else

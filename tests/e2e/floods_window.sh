@@ -32,7 +32,6 @@ expect_shown() {
   import -window root "$work/$1.png" 2>/dev/null || true
   give_up "the screen did not show the $1 stage; see $work/$1.png"
 }
-keys() { xdotool key --delay 80 "$@"; }
 audio_bytes() { stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0; }
 
 "$program" >"$work/program.log" 2>&1 &

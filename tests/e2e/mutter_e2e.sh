@@ -62,7 +62,6 @@ start_program() {
   program_pid=$!
   stop_at_exit process "$program_pid"
 }
-keys() { xdotool key --delay 80 "$@"; }
 expect_screen() {
   if "$check" screen "$1" "$screen_wait_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
 }

@@ -56,8 +56,6 @@ expect_window_size() {
   pass "window is $(window_size)"
 }
 
-keys() { xdotool key --delay 80 "$@"; }
-
 # A whole use: title, prompt, Alt+Enter twice, the count, a stop and a reset, ESC.
 start_program
 expect_window_size "$screen_size" is

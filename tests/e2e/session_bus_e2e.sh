@@ -104,7 +104,6 @@ start_program() { # [the session bus's address]: sets title_ms, from the start t
   title_ms=$(($(e2e_now_ms) - started_ms))
   activate_window "$window" || give_up "the window never had the focus"
 }
-keys() { xdotool key --delay 100 "$@"; }
 title() { xprop -id "$window" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
 title_is() { [[ $(title) == "$1" ]]; }
 title_matches() { [[ $(title) =~ $1 ]]; }

@@ -160,5 +160,4 @@ tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the countdown screen again" pane_shows_sgr 107
 
 tmux_ send-keys -t vq Escape
-wait_for "the program to end" test -s "$work/exit"
-expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
+expect_pane_exit 2 "ESC"

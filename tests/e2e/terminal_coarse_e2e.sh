@@ -91,8 +91,7 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
     fi
   fi
   tmux_ send-keys -t "$target" Escape
-  wait_for "$target: the program to end" test -s "$work/$target.exit" || return 0
-  expect_equal "$target: the exit code of ESC" "$(cat "$work/$target.exit")" 2
+  expect_pane_exit 2 "$target: ESC" "$work/$target.exit" || return 0
 }
 
 # On the console's eight colours the white background falls to grey (47) behind a word's
@@ -160,5 +159,4 @@ for lines in 20 21 22 23; do
   fi
 done
 tmux_ send-keys -t "$target" Escape
-wait_for "$target: the program to end" test -s "$work/$target.exit"
-expect_equal "$target: the exit code of ESC" "$(cat "$work/$target.exit")" 2
+expect_pane_exit 2 "$target: ESC" "$work/$target.exit"

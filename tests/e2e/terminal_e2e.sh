@@ -109,7 +109,7 @@ wait_for "the time-up bell" test -s "$work/bells"
 
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/after"
-expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
+expect_pane_exit 2 "ESC"
 expect_same_modes "the terminal's modes after" "$work/before" "$work/after"
 expect_equal "on the alternate screen after" "$(tmux_pane '#{alternate_on}')" 0
 expect_equal "the cursor shown after" "$(tmux_pane '#{cursor_flag}')" 1
@@ -146,7 +146,7 @@ expect_left_as_found() {
   wait_for "the program in $target to end" program_gone
   tmux_ send-keys -t "$target" "echo \$? > $work/$target.exit; stty -g > $work/$target.after" Enter
   wait_for "the shell of $target" test -s "$work/$target.after"
-  expect_equal "$target: the exit code" "$(cat "$work/$target.exit")" "$code"
+  expect_pane_exit "$code" "$target" "$work/$target.exit"
   expect_same_modes "$target: the terminal's modes after" "$work/$target.before" "$work/$target.after"
   expect_equal "$target: the alternate screen and the cursor shown after" \
     "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"

@@ -66,7 +66,7 @@ keys() {
     IFS=+ read -ra parts <<<"$key"
     for part in "${parts[@]}"; do echo "${code_of[$part]} 1"; done >"$keys_fifo"
     for ((i = ${#parts[@]} - 1; i >= 0; i--)); do echo "${code_of[${parts[i]}]} 0"; done >"$keys_fifo"
-    sleep 0.08
+    sleep "$e2e_key_pace_s"
   done
 }
 

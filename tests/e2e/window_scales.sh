@@ -23,7 +23,6 @@ export SDL_AUDIODRIVER=dummy
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_window_lsan.supp"
 
-keys() { xdotool key --delay 80 "$@"; }
 expect_screen() {
   if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "$2: screen $1"; else give_up "$2: screen $1"; fi
 }
