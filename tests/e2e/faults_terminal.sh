@@ -20,14 +20,8 @@ descriptor_limit= # prlimit --nofile for the next start, when set
 tmux_conf+=$'\nset -g remain-on-exit on'
 
 shows() { pane_has "$1"; }
-# Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
-graphics_shown() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
 ended() { [[ -s $work/exit ]]; }
-# The terminal's colours of the stages' own marks: red for the title's "PRESS A KEY", white for
-# the countdown screen, light blue for its stop prompt and cyan for its reset prompt.
-title_waits() { graphics_shown && pane_shows_sgr '31|41'; }
-counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
-stopped() { pane_shows_sgr 107 && pane_shows_sgr '36|46'; }
+use_driver tmux
 
 # Starts the program in a fresh terminal; the shell around it ignores SIGHUP so that it can write
 # down the exit code once the terminal is gone, and keeps the terminal open after the program
@@ -44,59 +38,8 @@ start() {
 
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
-# A 0-minute run that began in one second and polled first in the next counts below zero, as
-# designed: the key that begins it goes early in a second, and a run that missed is started again.
-retries=3
-reach() {
-  local attempt
-  for ((attempt = 1; attempt <= retries; attempt++)); do
-    reach_once "$@" && return 0
-    [[ $stage == timed-up ]] && ! ended || return 1
-    echo "note: $stage: the 0-minute run began too late in its second; starting again"
-  done
-  fail "$stage: no 0-minute run timed up in $retries tries"
-  return 1
-}
-
-# Drives a fresh program to a stage of its use.
-reach_once() {
-  stage=$1
-  start
-  wait_for "$stage: the title screen" graphics_shown || return 1
-  [[ $stage == title ]] && return 0
-  wait_for "$stage: the title's key wait" title_waits || return 1
-  [[ $stage == title-waits ]] && return 0
-  tmux_ send-keys -t vq x
-  wait_for "$stage: the minutes question" shows "MINUTES: " || return 1
-  [[ $stage == minutes ]] && return 0
-  if [[ $stage == timed-up ]]; then tmux_ send-keys -t vq 0 Enter; else tmux_ send-keys -t vq 1 Enter; fi
-  wait_for "$stage: the flashing question" shows "Enable flashing clock ticks?" || return 1
-  [[ $stage == question ]] && return 0
-  tmux_ send-keys -t vq n n
-  wait_for "$stage: the closing line" shows "PRESS A KEY TO BEGIN" || return 1
-  [[ $stage == begin ]] && return 0
-  if [[ $stage == timed-up ]]; then
-    next_second
-    tmux_ send-keys -t vq Space
-    wait_until $((e2e_patience_s / 4)) stopped
-    return
-  fi
-  tmux_ send-keys -t vq Space
-  wait_for "$stage: the count" counting || return 1
-  [[ $stage == counting ]] && return 0
-  tmux_ send-keys -t vq x
-  wait_for "$stage: the stopped run" stopped
-}
-
-# What the stage shows once the terminal is large enough again.
-stage_shown() {
-  case $stage in
-    minutes) shows "MINUTES: " ;;
-    question) shows "Enable flashing clock ticks?" ;;
-    begin) shows "PRESS A KEY TO BEGIN" ;;
-    *) graphics_shown ;;
-  esac
-}
+# What the stage shows once the terminal is large enough again (a run timed up, its reset prompt).
+stage_shown() { if [[ $stage == timed-up ]]; then shows_stage stopped; else shows_stage "$stage"; fi; }
 
 # tmux reads the program's last output in its own time, so the pane's state is waited for.
 restored() {
@@ -195,18 +138,8 @@ fi
 late_answer() { tmux_ send-keys -t vq -H $(printf '\e_Gi=31;OK\e\\\e[?62;4c' | od -An -tx1); }
 stage=title-waits
 if reach title-waits; then
-  late_answer
-  tmux_ send-keys -t vq x
-  if wait_for "$stage: the minutes question" shows "MINUTES: "; then
-    late_answer
-    tmux_ send-keys -t vq 7
-    entry() { grep -q '^ *MINUTES: 7 *$' <<<"$(tmux_screen)"; }
-    if wait_until "$e2e_patience_s" entry; then
-      pass "$stage: late answers to the query are dropped at the title and in the entry"
-    else
-      fail "$stage: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
-    fi
-  fi
+  expect_no_keys "$stage: late answers to the query are dropped at the title and in the entry" \
+    late_answer || true
   kill -TERM "$(program_pid)"
   expect_pane_exit 143 "$stage: SIGTERM" || true
 fi

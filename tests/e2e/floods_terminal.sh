@@ -23,10 +23,9 @@ limits=''    # what the shell in the pane sets before the start (ulimit, prlimit
 settings=''  # variables for the program
 
 shows() { pane_has "$1"; }
-graphics_shown() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
-title_waits() { graphics_shown && pane_shows_sgr '31|41'; }
-counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
 ended() { [[ -s $work/exit ]]; }
+use_driver tmux
+title_waits() { shows_stage title-waits; }
 
 # A fresh program in a fresh terminal, its standard error on the terminal; the shell writes down
 # its exit code and keeps the pane open after it.
@@ -40,20 +39,6 @@ start() {
 
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
-# The title, the minutes entry and a counting run of a minute.
-reach_counting() {
-  start
-  wait_for "the title's key wait" title_waits || return 1
-  tmux_ send-keys -t vq x
-  wait_for "the minutes question" shows "MINUTES: " || return 1
-  tmux_ send-keys -t vq 1 Enter
-  wait_for "the flashing question" shows "Enable flashing clock ticks?" || return 1
-  tmux_ send-keys -t vq n n
-  wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
-  tmux_ send-keys -t vq Space
-  wait_for "the count" counting
-}
-
 # A thousand keys typed ahead while a run counts: at most fifteen wait, each a stop or a reset
 # with its click of 100 ms, so the key that ends the program is answered within 3.5 s (2.5 s
 # here at -O0 with the sanitizers, on 2 cores kept busy too; keys queued without end took 150 s).
@@ -61,7 +46,7 @@ reach_counting() {
 # Ctrl-C has a place of its own beyond the full buffer.
 thousand_keys=$(printf 'x%.0s' {1..1000})
 for ending in ESC Ctrl-C; do
-  reach_counting || continue
+  reach counting || continue
   start_ms=$(e2e_now_ms)
   tmux_ send-keys -t vq -l "$thousand_keys"
   if [[ $ending == ESC ]]; then
@@ -106,18 +91,8 @@ answers() {
 }
 start
 if wait_for "the title's key wait" title_waits; then
-  answers
-  tmux_ send-keys -t vq x
-  if wait_for "the minutes question" shows "MINUTES: "; then
-    answers
-    tmux_ send-keys -t vq 7
-    entry() { grep -q '^ *MINUTES: 7 *$' <<<"$(tmux_screen)"; }
-    if wait_until "$e2e_patience_s" entry; then
-      pass "long, late, cut answers and a mouse report are no keys at the title and in the entry"
-    else
-      fail "answers typed: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
-    fi
-  fi
+  expect_no_keys "long, late, cut answers and a mouse report are no keys at the title and in the entry" \
+    answers || true
   kill -TERM "$(program_pid)"
   expect_pane_exit 143 "SIGTERM after the answers" || true
 fi
@@ -135,7 +110,7 @@ if wait_for "the title's key wait" title_waits && wait_for "the flood's end" tes
   else
     fail "standard error held: $failed of $writes writes failed"
   fi
-  if graphics_shown; then pass "the title still shows after the flood"; else fail "the flood reached the screen"; fi
+  if pane_shows_graphics; then pass "the title still shows after the flood"; else fail "the flood reached the screen"; fi
   kill -ABRT "$(program_pid)"
   expect_pane_exit 134 "SIGABRT after the flood" || true
   dropped_line="($((1000000 - 65536)) more bytes of standard error were dropped)"

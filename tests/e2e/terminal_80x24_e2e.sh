@@ -37,9 +37,11 @@ tmux_start vq "$columns" "$lines" "bash --norc --noprofile"
 tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; clear" Enter
 
-title_shown() { pane_shows_sgr 106 && pane_shows_braille; }
-# Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
-title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
+# The title in braille cells (U+2800 to U+28FF); two seconds on, it adds its red "PRESS A KEY"
+# and waits for a key.
+use_driver tmux
+title_shown() { shows_stage title && pane_shows_braille; }
+title_waits() { shows_stage title-waits && pane_shows_braille; }
 wait_for "the title screen in braille on light cyan" title_shown
 tmux_screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
