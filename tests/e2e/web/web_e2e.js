@@ -9,7 +9,7 @@
 const fs = require('fs');
 const path = require('path');
 const {launch, open, waitFor} = require('./browser');
-const {grab, readText, differingPixels} = require('./screen');
+const {grab, readText, differingPixels, answerThePrompt} = require('./screen');
 const {watchThePage} = require('./page_watch');
 const {check, run} = require('./checks');
 
@@ -63,13 +63,7 @@ async function main() {
     await page.bringToFront();
     await waitFor('the page seen again', () => page.evaluate(() => !document.hidden));
 
-    await page.keyboard.type('1');
-    await page.keyboard.press('Enter');
-    await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
-    await page.keyboard.type('n');
-    await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
-    await page.keyboard.type('n');
-    await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+    await answerThePrompt(page);
     await shot('prompt');
     const prompt = await text();
     check('the text screen has black bars above and below', (await corner()) === black);
