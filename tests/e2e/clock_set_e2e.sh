@@ -12,12 +12,9 @@ where=$1
 program=$(realpath "$2")
 check=$(realpath "$3")
 shim=$(realpath "$4")
-work=$5
 step_s=3
 chime_ms=275 # the time-up chime of a 0-minute run: 165 ms and 110 ms
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "clock set in the $where"
+begin_checks "clock set in the $where" "$5"
 
 # The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit in a
 # window is not ours to report.

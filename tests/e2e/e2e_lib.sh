@@ -25,12 +25,18 @@ e2e_name=$e2e_script
 e2e_checking='' e2e_checks=0 e2e_failures=0 e2e_gave_up=
 e2e_stops=()
 
-# begin_checks NAME: the script's checks begin; at its exit, whatever stop_at_exit named is
+# begin_checks NAME [WORK]: the script's checks begin; at its exit, whatever stop_at_exit named is
 # stopped and "NAME: N checks, M failed" ends the output. The exit code is 1 if a check failed
-# (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise.
+# (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise. With
+# WORK, $work is made that folder, fresh and empty (a new temporary one where WORK is empty), for
+# the script's files and logs.
 begin_checks() {
   e2e_name=$1 e2e_checking=1
   trap e2e_exit EXIT
+  (($# < 2)) && return 0
+  work=${2:-$(mktemp -d)}
+  rm -rf "$work"
+  mkdir -p "$work"
 }
 
 # pass WHAT: a check that held.

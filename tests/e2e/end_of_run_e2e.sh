@@ -17,13 +17,10 @@ fi
 shift
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=$3
 title_suffix=' - Vestrel Quadrin'
-begin_checks "end of a run at a desktop"
+begin_checks "end of a run at a desktop" "$3"
 
 need_x_tools openbox xdotool xprop xmessage dunst dunstctl
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen 1280x1024
 

@@ -9,10 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal faults"
+begin_checks "terminal faults" "${2:-}"
 need_tools tmux
 
 columns=100 lines=31

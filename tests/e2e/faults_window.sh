@@ -13,12 +13,9 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
-work=$2
 part=${3:-all}
 deaf_window_manager=${4:-}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "window faults"
+begin_checks "window faults" "$2"
 
 need_x_tools openbox xdotool xprop
 

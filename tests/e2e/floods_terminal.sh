@@ -11,10 +11,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=${3:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal floods"
+begin_checks "terminal floods" "${3:-}"
 need_tools tmux
 
 columns=100 lines=31

@@ -8,10 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "window floods"
+begin_checks "window floods" "${2:-}"
 
 need_x_tools openbox xdotool xprop
 start_x_screen 1280x1024

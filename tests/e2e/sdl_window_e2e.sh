@@ -9,13 +9,10 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
-work=$3
 screen_size=1280x1024
-begin_checks "window end-to-end"
+begin_checks "window end-to-end" "$3"
 
 need_x_tools openbox xdotool xprop setxkbmap
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen "$screen_size"
 

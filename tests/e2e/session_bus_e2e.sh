@@ -13,12 +13,9 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=$3
-begin_checks "a session bus that stops answering"
+begin_checks "a session bus that stops answering" "$3"
 
 need_x_tools openbox xdotool xprop xmessage dunst dunstctl dbus-daemon dbus-send
-rm -rf "$work"
-mkdir -p "$work"
 work=$(realpath "$work")
 
 start_x_screen 1280x1024

@@ -16,11 +16,8 @@ export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal in a pane of 80 x 23"
+begin_checks "terminal in a pane of 80 x 23" "${2:-}"
 
 need_tools tmux python3
 

@@ -14,11 +14,8 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "the readout on coarse cells"
+begin_checks "the readout on coarse cells" "${2:-}"
 
 need_tools tmux python3
 

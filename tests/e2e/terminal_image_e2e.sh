@@ -15,13 +15,10 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 check=$2
-work=$3
 screen_wait_s=$e2e_patience_s
-begin_checks "graphics in a terminal"
+begin_checks "graphics in a terminal" "$3"
 
 need_x_tools openbox xdotool xprop xwininfo xterm kitty konsole dbus-daemon
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen 1280x1024
 

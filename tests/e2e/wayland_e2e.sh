@@ -11,14 +11,11 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
 keys_module=$3
-work=$4
 screen_size=1280x1024
 screen_wait_s=10
-begin_checks "Wayland end-to-end"
+begin_checks "Wayland end-to-end" "$4"
 
 need_tools weston weston-screenshooter
-rm -rf "$work"
-mkdir -p "$work"
 
 unset DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime

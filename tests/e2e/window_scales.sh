@@ -12,12 +12,9 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
-work=$3
-begin_checks "window scales"
+begin_checks "window scales" "$3"
 
 need_x_tools openbox xdotool xprop
-rm -rf "$work"
-mkdir -p "$work"
 
 export SDL_AUDIODRIVER=dummy
 here=$(cd "$(dirname "$0")" && pwd)
