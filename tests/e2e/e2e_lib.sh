@@ -537,6 +537,28 @@ expect_no_keys() {
   fi
 }
 
+# take_pictures COUNT SECONDS PREFIX COMMAND...: pictures of what COMMAND prints of the pane, each
+# taken once it has changed and then stood still for a poll (an update may reach the terminal in
+# more than one write), COUNT at most within SECONDS, into the files PREFIX-N.txt that
+# e2e_pictures lists.
+take_pictures() {
+  local count=$1 limit_s=$2 prefix=$3 last="" previous="" now deadline
+  shift 3
+  e2e_pictures=()
+  deadline=$((SECONDS + limit_s))
+  while ((SECONDS < deadline)); do
+    now=$("$@")
+    if [[ $now == "$previous" && $now != "$last" ]]; then
+      e2e_pictures+=("$prefix-${#e2e_pictures[@]}.txt")
+      printf '%s\n' "$now" >"${e2e_pictures[-1]}"
+      last=$now
+      ((${#e2e_pictures[@]} < count)) || break
+    fi
+    previous=$now
+    sleep 0.05
+  done
+}
+
 # cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 

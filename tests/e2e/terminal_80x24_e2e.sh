@@ -107,26 +107,14 @@ countdown_words() {
 countdown_words 001 "Press a key to stop timer" 94
 expect_pane "the countdown's words while counting" "${pane_checks[@]}" --ink-blanks 107 8 71
 
-# Ten seconds of the units digit, each picture taken once it has stood still for a moment (an
-# update may reach the terminal in more than one write).
+# Ten seconds of the units digit.
 units() {
   local line
   tmux_screen | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
     while IFS= read -r line; do printf '%s\n' "${line:units_column:units_width}"; done
 }
-pictures=() last="" previous=""
-deadline=$((SECONDS + 40))
-while ((SECONDS < deadline)); do
-  now=$(units)
-  if [[ $now == "$previous" && $now != "$last" ]]; then
-    pictures+=("$work/units-${#pictures[@]}.txt")
-    printf '%s\n' "$now" >"${pictures[-1]}"
-    last=$now
-    ((${#pictures[@]} < 10)) || break
-  fi
-  previous=$now
-  sleep 0.05
-done
+take_pictures 10 40 "$work/units" units
+pictures=("${e2e_pictures[@]}")
 tmux_screen >"$work/countdown.txt"
 if ((${#pictures[@]} < 10)); then
   fail "only ${#pictures[@]} pictures of the units digit in 40 s"

@@ -21,8 +21,10 @@ need_tools tmux python3
 
 columns=80 lines=25 digit_columns=5
 
-# Red on the screen, dark or light, in front or behind, below the heading.
-red_shown() { grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m' <<<"$(tmux_colours | sed -n '10,$p')"; }
+# The pane below the heading, with its colours; whether red shows there, dark or light, in front
+# or behind.
+below_the_heading() { tmux_colours | sed -n '10,$p'; }
+red_shown() { grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m' <<<"$(below_the_heading)"; }
 
 # read_units NAME VARIABLE=VALUE...: the program in a session of its own with that environment.
 read_units() {
@@ -59,20 +61,8 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
   word_check 001 32 316 451 centred
   expect_pane "$target: the countdown's words" "${pane_checks[@]}" "${blank_checks[@]}"
 
-  # Each picture taken once it has stood still for a moment (an update may reach the terminal
-  # in more than one write).
-  local pictures=() last="" previous="" now deadline=$((SECONDS + 60))
-  while ((SECONDS < deadline)); do
-    now=$(tmux_colours | sed -n '10,$p')
-    if [[ $now == "$previous" && $now != "$last" ]]; then
-      pictures+=("$work/$target-${#pictures[@]}.txt")
-      printf '%s\n' "$now" >"${pictures[-1]}"
-      last=$now
-      ((${#pictures[@]} < 15)) || break
-    fi
-    previous=$now
-    sleep 0.05
-  done
+  take_pictures 15 60 "$work/$target" below_the_heading
+  local pictures=("${e2e_pictures[@]}")
   if ((${#pictures[@]} < 15)); then
     fail "$target: only ${#pictures[@]} pictures of the readout in 60 s"
   else
