@@ -342,6 +342,14 @@ word_check() {
   [[ $5 == left ]] || column=$((column - ${#1} / 2))
   pane_checks+=(--word "$1" "$2" "$((e2e_picture[1] + $4 * e2e_picture[3] / 480))" "$column")
 }
+# title_words: appends the word checks of the title screen's words, in their SGR colours (91 light
+# red, 34 blue, 31 red).
+title_words() {
+  word_check "Vestrel Quadrin" 91 320 60 centred
+  word_check by 34 320 322 centred
+  word_check 'T\Quelby' 34 316 357 centred
+  word_check "PRESS A KEY" 31 316 456 centred
+}
 pane_cells() {
   local capture=${work:?the work folder}/pane-cells.txt
   tmux_colours >"$capture"

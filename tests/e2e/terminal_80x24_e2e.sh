@@ -49,10 +49,7 @@ wait_for "the title's key wait" title_waits
 # strokes has the picture's background (106 light cyan, 107 white), never an ink's colour.
 picture_in 8 0 64 "$lines"
 pane_checks=()
-word_check "Vestrel Quadrin" 91 320 60 centred
-word_check by 34 320 322 centred
-word_check 'T\Quelby' 34 316 357 centred
-word_check "PRESS A KEY" 31 316 456 centred
+title_words
 expect_pane "the title screen's words" "${pane_checks[@]}" --ink-blanks 106 8 71
 tmux_ send-keys -t vq x
 

@@ -39,10 +39,7 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
   wait_for "$target: the title's key wait" red_shown || return 0
   picture_in 8 0 64 "$lines"
   pane_checks=()
-  word_check "Vestrel Quadrin" 91 320 60 centred
-  word_check by 34 320 322 centred
-  word_check 'T\Quelby' 34 316 357 centred
-  word_check "PRESS A KEY" 31 316 456 centred
+  title_words
   expect_pane "$target: the title screen's words" "${pane_checks[@]}"
   tmux_ send-keys -t "$target" x
   wait_for "$target: the minutes question" pane_has "MINUTES: " || return 0
