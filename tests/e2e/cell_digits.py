@@ -16,11 +16,12 @@ of all the pictures (the units digit of a readout drawn in red). With --same-lef
 that the leftmost ink stands in the same column of parts in every picture (a readout that does
 not move as its digits change).
 """
-import re
 import argparse
 import itertools
 import sys
 import unicodedata
+
+from pane_cells import cells_of
 
 DOT_PLACES = {1: (0, 0), 2: (0, 1), 3: (0, 2), 4: (1, 0), 5: (1, 1), 6: (1, 2), 7: (0, 3), 8: (1, 3)}
 BLOCK_ROWS = {"UPPER HALF BLOCK": (0, 1), "LOWER HALF BLOCK": (2, 3), "FULL BLOCK": (0, 1, 2, 3)}
@@ -52,40 +53,21 @@ def ink_of(path):
 
 
 ALL_PARTS = {(x, y) for x in (0, 1) for y in range(4)}
-SGR = re.compile(r"\x1b\[([0-9;]*)m")
-RED = {1}  # colour 1 of the eight, 9 of the sixteen
+
+
+def red(sgr):
+    """Whether an SGR colour is red: 31 or 91 in front, 41 or 101 behind."""
+    return sgr is not None and sgr % 10 == 1
 
 
 def red_ink_of(path):
     """The parts shown in red, from a capture with its colours."""
-    with open(path, encoding="utf-8") as f:
-        rows = f.read().split("\n")
     ink = set()
-    for r, row in enumerate(rows):
-        fg = bg = None
-        c = 0
-        at = 0
-        while at < len(row):
-            m = SGR.match(row, at)
-            if m:
-                for n in [int(v) if v else 0 for v in m.group(1).split(";")]:
-                    if n == 0:
-                        fg = bg = None
-                    elif 30 <= n <= 37 or 90 <= n <= 97:
-                        fg = n % 10
-                    elif 40 <= n <= 47 or 100 <= n <= 107:
-                        bg = n % 10
-                    elif n == 39:
-                        fg = None
-                    elif n == 49:
-                        bg = None
-                at = m.end()
-                continue
-            shape = parts_of(row[at])
-            parts = (shape if fg in RED else set()) | (ALL_PARTS - shape if bg in RED else set())
+    for r, row in enumerate(cells_of(path)):
+        for c, (character, fg, bg) in enumerate(row):
+            shape = parts_of(character)
+            parts = (shape if red(fg) else set()) | (ALL_PARTS - shape if red(bg) else set())
             ink |= {(2 * c + x, 4 * r + y) for x, y in parts}
-            c += 1
-            at += 1
     return ink
 
 

@@ -12,12 +12,9 @@ where=$1
 program=$(realpath "$2")
 check=$(realpath "$3")
 shim=$(realpath "$4")
-work=$5
 step_s=3
 chime_ms=275 # the time-up chime of a 0-minute run: 165 ms and 110 ms
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "clock set in the $where"
+begin_checks "clock set in the $where" "$5"
 
 # The shim and a sanitizer runtime may come in either order; what D-Bus keeps until exit in a
 # window is not ours to report.
@@ -31,17 +28,13 @@ program_pid=
 # program's messages go to a log beside the recording, so the second start keeps the first's),
 # enter_minutes <n> (the prompt answered, flashing and warning off), start_run (once the closing
 # line shows, early in a second, so that a 0-minute run mostly times up at once; the cue check
-# brings round one that does not), counting (whether the count shows), escape, readout (the
-# check of the count) and ended_with <exit code>.
+# brings round one that does not), escape, readout (the check of the count) and ended_with <exit
+# code>; the stages are known by the driver's (use_driver).
 if [[ $where == window ]]; then
   command -v Xvfb >/dev/null || skip "Xvfb is not installed"
   start_x_screen 1280x1024
 
-  # By the colours of each screen's own marks at scale 2: the title's light cyan with its red
-  # "PRESS A KEY", the prompt's yellow closing line (blinking), the count's light blue prompt.
-  title_waits() { x_shows 55FFFF:600000 AA0000:20; }
-  begin_shown() { x_shows 000000:600000 FFFF55:20; }
-  counting() { x_shows FFFFFF:600000 5555FF:20; }
+  use_driver x
 
   start() { # <recording>
     SDL_DISKAUDIOFILE=$1 LD_PRELOAD=$shim "$program" >"${1%.raw}.log" 2>&1 &
@@ -49,24 +42,17 @@ if [[ $where == window ]]; then
     stop_at_exit process "$program_pid"
     local window
     if window=$(program_window "$program_pid"); then activate_window "$window" || true; fi
-    wait_for "the title's key wait" title_waits
+    wait_for "the title's key wait" shows_stage title-waits
   }
-  keys() { xdotool key --delay 150 "$@"; }
   enter_minutes() { keys space "$1" Return n n; }
   start_run() {
-    wait_for "the closing line" begin_shown
+    wait_for "the closing line" shows_stage begin
     next_second
     keys space
   }
   escape() { keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" x11; }
-  ended_with() { # <code>
-    local code=0
-    wait_for "the program to end" eval "! kill -0 $program_pid 2>/dev/null"
-    wait "$program_pid" || code=$?
-    program_pid=
-    expect_equal "the exit code" "$code" "$1"
-  }
+  ended_with() { expect_exit "$1" "the program"; }
 else
   need_tools tmux
   # tmux's own terminal type, not the one the other terminal tests give.
@@ -80,32 +66,21 @@ else
 CLOCK_SHIM_STEP_MS=$CLOCK_SHIM_STEP_MS LD_PRELOAD=$shim $program 2>${1%.raw}.log; \
 echo \$? > $work/exit" Enter
     wait_for "the program" program_running
-    wait_for "the title's key wait" title_waits
+    wait_for "the title's key wait" shows_stage title-waits
   }
-  # The terminal's colours: the title's bright cyan (106) with its red "PRESS A KEY"; the count's
-  # white (107) with its light blue prompt.
-  title_waits() { pane_shows_sgr 106 && pane_shows_sgr '31|41'; }
-  counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
+  use_driver tmux
   program_running() { program_pid=$(pgrep -P "$(tmux_pane '#{pane_pid}')"); }
-  keys() {
-    local key
-    for key in "$@"; do
-      tmux_ send-keys -t vq "$key"
-      sleep 0.15
-    done
-  }
-  enter_minutes() { keys Space "$1" Enter n n; }
+  enter_minutes() { tmux_keys Space "$1" Enter n n; }
   start_run() {
-    wait_for "the closing line" pane_has "PRESS A KEY TO BEGIN"
+    wait_for "the closing line" shows_stage begin
     next_second
-    keys Space
+    tmux_keys Space
   }
-  escape() { keys Escape; }
+  escape() { tmux_keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" tmux "$e2e_socket" vq; }
-  ended_with() { # <code>
-    wait_for "the program to end" test -s "$work/exit"
+  ended_with() {
     program_pid=
-    expect_equal "the exit code" "$(cat "$work/exit")" "$1"
+    expect_pane_exit "$1" "the program"
   }
 fi
 
@@ -113,7 +88,7 @@ fi
 start "$work/counting.raw"
 enter_minutes 5
 start_run
-wait_for "the count" counting
+wait_for "the count" shows_stage counting
 if readout; then
   pass "the readout after the clock was set back"
 else
@@ -145,7 +120,7 @@ sounded() { [[ -s $1 ]] && [[ -n $(tr -d '\0' <"$1" | head -c 1) ]]; }
 CLOCK_SHIM_STEP_MS=120000 start "$work/past_the_end.raw"
 enter_minutes 1
 start_run
-wait_for "the count" counting
+wait_for "the count" shows_stage counting
 kill -USR1 "$program_pid"
 if wait_until 20 sounded "$work/past_the_end.raw"; then
   pass "the clock set past the end of the run: the chime sounded"
@@ -159,13 +134,6 @@ ended_with 2
 # the system's word of it: the program waits as before, it does not spin.
 CLOCK_SHIM_STEP_MS=$((-400 * 86400 * 1000)) start "$work/far_back.raw"
 kill -USR2 "$program_pid"
-before=$(cpu_ticks "$program_pid")
-sleep 2
-used=$(($(cpu_ticks "$program_pid") - before))
-if ((used < 50)); then
-  pass "the clock set back 400 days: $used ticks of CPU time in 2 s"
-else
-  fail "the clock set back 400 days: $used ticks of CPU time in 2 s, spinning"
-fi
+expect_idle "$program_pid" "the clock set back 400 days"
 kill -TERM "$program_pid"
 ended_with 143

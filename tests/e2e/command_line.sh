@@ -8,10 +8,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "command line"
+begin_checks "command line" "${2:-}"
 
 # Runs the program with no display and no terminal; sets code, out and err.
 run() {

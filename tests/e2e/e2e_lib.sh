@@ -25,12 +25,18 @@ e2e_name=$e2e_script
 e2e_checking='' e2e_checks=0 e2e_failures=0 e2e_gave_up=
 e2e_stops=()
 
-# begin_checks NAME: the script's checks begin; at its exit, whatever stop_at_exit named is
+# begin_checks NAME [WORK]: the script's checks begin; at its exit, whatever stop_at_exit named is
 # stopped and "NAME: N checks, M failed" ends the output. The exit code is 1 if a check failed
-# (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise.
+# (or the script ended early on an error), 77 if it skipped with none failed, 0 otherwise. With
+# WORK, $work is made that folder, fresh and empty (a new temporary one where WORK is empty), for
+# the script's files and logs.
 begin_checks() {
   e2e_name=$1 e2e_checking=1
   trap e2e_exit EXIT
+  (($# < 2)) && return 0
+  work=${2:-$(mktemp -d)}
+  rm -rf "$work"
+  mkdir -p "$work"
 }
 
 # pass WHAT: a check that held.
@@ -190,18 +196,59 @@ stop_process() {
   wait "$1" 2>/dev/null || true
 }
 
-# expect_exit CODE WHAT: waits for program_pid to end and checks its exit code; gives up when
-# it does not end.
+# The one check of how the program ended. expect_exit CODE WHAT [SECONDS]: waits, within SECONDS
+# (the patience unless given), for program_pid (this shell's child) to end and checks its exit
+# code; CODE "nonzero" takes any failure (1 to 127). expect_pane_exit CODE WHAT [FILE]: the same
+# for the program in the pane in view, whose shell writes its exit code to FILE ($work/exit unless
+# given). Each returns 1 when the program did not end (the check failed, the program killed), 0
+# once its code is checked, so that a script goes on after a wrong code as after any failure.
+e2e_judge_exit() { # WANT CODE WHAT
+  if [[ $2 == "$1" ]] || [[ $1 == nonzero && $2 -gt 0 && $2 -lt 128 ]]; then
+    pass "$3 ends with exit code $2"
+    return 0
+  fi
+  fail "$3: exit code $2, expected $1"
+  if [[ -s ${work:-/nonexistent}/stderr ]]; then head -n 20 "$work/stderr"; fi
+}
 expect_exit() {
-  local expected=$1 what=$2 code=0
-  wait_gone "$e2e_patience_s" "$program_pid" || give_up "$what: the program did not end"
+  local expected=$1 what=$2 limit_s=${3:-$e2e_patience_s} code=0
+  if ! wait_gone "$limit_s" "$program_pid"; then
+    fail "$what: the program still runs after $limit_s s"
+    stop_process "$program_pid"
+    program_pid=
+    return 1
+  fi
   e2e_forget "process $program_pid"
   wait "$program_pid" || code=$?
   program_pid=
-  if [[ $code -eq $expected ]]; then
-    pass "$what ends with exit code $code"
+  e2e_judge_exit "$expected" "$code" "$what"
+}
+e2e_file_written() { [[ -s $1 ]]; }
+expect_pane_exit() {
+  local expected=$1 what=$2 file=${3:-${work:?the work folder}/exit} pane_program
+  if ! wait_until "$e2e_patience_s" e2e_file_written "$file"; then
+    fail "$what: the program still runs after $e2e_patience_s s"
+    tmux_screen || true
+    for pane_program in $(pgrep -P "$(tmux_pane '#{pane_pid}')"); do
+      kill -KILL "$pane_program" 2>/dev/null || true
+    done
+    return 1
+  fi
+  e2e_judge_exit "$expected" "$(cat "$file")" "$what"
+}
+
+# expect_idle PID WHAT: the process, waiting, uses little of the CPU: fewer than a quarter of the
+# clock ticks of the time it is watched (a loop that spins uses them all, even on a busy machine).
+e2e_idle_watch_s=2 e2e_idle_ticks=50
+expect_idle() {
+  local before used
+  before=$(cpu_ticks "$1")
+  sleep "$e2e_idle_watch_s"
+  used=$(($(cpu_ticks "$1") - before))
+  if ((used < e2e_idle_ticks)); then
+    pass "$2: $used ticks of CPU time in $e2e_idle_watch_s s"
   else
-    fail "$what: exit code $code, expected $expected"
+    fail "$2: $used ticks of CPU time in $e2e_idle_watch_s s, spinning"
   fi
 }
 
@@ -295,6 +342,14 @@ word_check() {
   [[ $5 == left ]] || column=$((column - ${#1} / 2))
   pane_checks+=(--word "$1" "$2" "$((e2e_picture[1] + $4 * e2e_picture[3] / 480))" "$column")
 }
+# title_words: appends the word checks of the title screen's words, in their SGR colours (91 light
+# red, 34 blue, 31 red).
+title_words() {
+  word_check "Vestrel Quadrin" 91 320 60 centred
+  word_check by 34 320 322 centred
+  word_check 'T\Quelby' 34 316 357 centred
+  word_check "PRESS A KEY" 31 316 456 centred
+}
 pane_cells() {
   local capture=${work:?the work folder}/pane-cells.txt
   tmux_colours >"$capture"
@@ -309,6 +364,207 @@ expect_pane() {
   else
     fail "$what: $(pane_cells "$@" | paste -sd ';')"
   fi
+}
+
+# The keys a test types, at one pace for every way of showing the program: keys KEY... types
+# xdotool's key names into the focused X window; tmux_keys KEY... types tmux's key names into the
+# pane in view (e2e_target), one at a time. Keys wait in the program's queue until it reads them,
+# so the pace is only that of a person typing quickly, not a wait for the screen.
+e2e_key_pace_ms=100
+e2e_key_pace_s=$((e2e_key_pace_ms / 1000)).$(printf '%03d' $((e2e_key_pace_ms % 1000)))
+keys() { xdotool key --delay "$e2e_key_pace_ms" "$@"; }
+tmux_keys() {
+  local key
+  for key in "$@"; do
+    tmux_ send-keys -t "$e2e_target" "$key"
+    sleep "$e2e_key_pace_s"
+  done
+}
+
+# The stages of a use, each known by its colours, one table for every way of showing the
+# program: a stage, the colour its screen is filled with, the colours of its own marks, a colour it
+# must not show ("-": none), and the text that marks it in a terminal's cells where its screen is
+# text ("-": none, the stage is known there by its colours too). The title's "PRESS A KEY" is red,
+# the text screen's questions cyan and its closing line yellow (blinking, so a poll meets it lit),
+# the countdown screen's stop prompt light blue and its reset prompt cyan.
+e2e_stages=(
+  "title|light-cyan|-|-|-"
+  "title-waits|light-cyan|red|-|-"
+  "minutes|black|red|-|MINUTES: "
+  "question|black|cyan|-|Enable flashing clock ticks?"
+  "begin|black|yellow|-|PRESS A KEY TO BEGIN"
+  "counting|white|light-blue|cyan|-"
+  "stopped|white|cyan|-|-"
+)
+# The colours by name: on the X screen, and in a terminal's cells as SGR codes (the cells' ground
+# for a screen's colour, either the ink or the ground for a mark's).
+declare -A e2e_rgb=([black]=000000 [red]=AA0000 [cyan]=00AAAA [yellow]=FFFF55 [light-blue]=5555FF
+  [light-cyan]=55FFFF [white]=FFFFFF)
+declare -A e2e_sgr_ground=([light-cyan]=106 [white]=107)
+declare -A e2e_sgr_either=([red]='31|41' [cyan]='36|46' [light-blue]='94|104')
+# On the X screen, the least pixels of a screen's colour (the picture at scale 2 on a 1280 x 1024
+# screen is 1280 x 960; a script with the picture at scale 1 sets 250000) and of a mark's.
+x_screen_pixels=600000 x_mark_pixels=20
+e2e_stage_row() { # STAGE: sets e2e_screen, e2e_mark, e2e_lacks and e2e_text from its row
+  local row name
+  for row in "${e2e_stages[@]}"; do
+    IFS='|' read -r name e2e_screen e2e_mark e2e_lacks e2e_text <<<"$row"
+    [[ $name == "$1" ]] && return 0
+  done
+  echo "no stage $1 in the table" >&2
+  return 1
+}
+
+# x_stage_shown STAGE: whether the X screen shows the stage now.
+x_stage_shown() {
+  e2e_stage_row "$1" || return 1
+  local wants=("${e2e_rgb[$e2e_screen]}:$x_screen_pixels")
+  [[ $e2e_mark == - ]] || wants+=("${e2e_rgb[$e2e_mark]}:$x_mark_pixels")
+  [[ $e2e_lacks == - ]] || wants+=("${e2e_rgb[$e2e_lacks]}:0:0")
+  x_shows "${wants[@]}"
+}
+# tmux_stage_shown STAGE: whether the pane in view shows the stage now: its text, or the terminal's
+# cells drawing graphics (block elements, E2 96 xx, or braille) in its colours.
+pane_shows_graphics() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
+tmux_stage_shown() {
+  e2e_stage_row "$1" || return 1
+  [[ $e2e_text == - ]] || { pane_has "$e2e_text"; return; }
+  pane_shows_graphics && pane_shows_sgr "${e2e_sgr_ground[$e2e_screen]}" || return 1
+  [[ $e2e_mark == - ]] || pane_shows_sgr "${e2e_sgr_either[$e2e_mark]}" || return 1
+  [[ $e2e_lacks == - ]] || ! pane_shows_sgr "${e2e_sgr_either[$e2e_lacks]}"
+}
+
+# The stage machine, for a script that drives the program through its use by either driver:
+# use_driver x|tmux names the driver; the script's start [ARGUMENT] starts a fresh program (an X
+# window with the focus and program_pid, or a pane of its own in view) or returns 1 after its
+# failure was told. reach STAGE [ARGUMENT] starts one and types its way to the stage, each key
+# once the screen shows the stage before; 1 (after failing the check) where a stage did not show.
+# The stage "timed-up" is a 0-minute run's reset prompt; such a run times up at its first pass
+# only when that falls in the second it began in, so it begins early in a second, and a program
+# whose run missed is started again, a few times at most.
+e2e_driver=x stage=''
+use_driver() { e2e_driver=$1; }
+shows_stage() { "${e2e_driver}_stage_shown" "$1"; }
+# press KEY...: xdotool's key names, typed by the driver.
+press() {
+  if [[ $e2e_driver == x ]]; then keys "$@"; return; fi
+  local key tmux_names=()
+  for key in "$@"; do
+    case $key in
+      Return) tmux_names+=(Enter) ;;
+      space) tmux_names+=(Space) ;;
+      *) tmux_names+=("$key") ;;
+    esac
+  done
+  tmux_keys "${tmux_names[@]}"
+}
+e2e_program_runs() {
+  if [[ $e2e_driver == x ]]; then
+    [[ -n $program_pid ]] && ! e2e_pid_gone "$program_pid"
+  else
+    [[ -n $(pgrep -P "$(tmux_pane '#{pane_pid}')") ]]
+  fi
+}
+# expect_stage STAGE: waits, within the patience, for the stage; fails the check "$stage: ..." and
+# keeps what the screen showed (a grab in the work folder, or the pane) where it does not come.
+expect_stage() {
+  wait_until "$e2e_patience_s" shows_stage "$1" && return 0
+  if [[ $e2e_driver == x ]]; then
+    import -window root "$work/$stage.png" 2>/dev/null || true
+    fail "$stage: the screen did not show the $1 stage; see $work/$stage.png"
+  else
+    fail "$stage: the pane did not show the $1 stage"
+    tmux_screen || true
+  fi
+  return 1
+}
+# zero_run_times_up: begins a 0-minute run from the closing line early in a second; whether it
+# timed up at once (its reset prompt shows).
+zero_run_times_up() {
+  next_second
+  press space
+  wait_until $((e2e_patience_s / 4)) shows_stage stopped
+}
+e2e_stage_retries=3
+reach() {
+  local attempt
+  stage=$1
+  for ((attempt = 1; attempt <= e2e_stage_retries; attempt++)); do
+    e2e_reach_once "$@" && return 0
+    # 2: the stages all showed, but the run did not time up at once.
+    (($? == 2)) && e2e_program_runs || return 1
+    echo "note: $stage: the 0-minute run began too late in its second; starting again"
+    if [[ $e2e_driver == x ]]; then
+      stop_process "$program_pid"
+      program_pid=''
+    fi
+  done
+  fail "$stage: no 0-minute run timed up in $e2e_stage_retries tries"
+  return 1
+}
+e2e_reach_once() {
+  start "${@:2}" || return 1
+  expect_stage title || return 1
+  [[ $stage == title ]] && return 0
+  expect_stage title-waits || return 1
+  [[ $stage == title-waits ]] && return 0
+  press x
+  expect_stage minutes || return 1
+  [[ $stage == minutes ]] && return 0
+  if [[ $stage == timed-up ]]; then press 0 Return; else press 1 Return; fi
+  expect_stage question || return 1
+  [[ $stage == question ]] && return 0
+  press n n
+  expect_stage begin || return 1
+  [[ $stage == begin ]] && return 0
+  [[ $stage == timed-up ]] && { zero_run_times_up || return 2; return 0; }
+  press space
+  expect_stage counting || return 1
+  [[ $stage == counting ]] && return 0
+  press x
+  expect_stage stopped
+}
+
+# expect_no_keys WHAT COMMAND...: what COMMAND types into the pane in view (a terminal's answers)
+# is no key for the program there: typed at the title's key wait, which x then ends, and again in
+# the minutes entry before a 7, the entry reads "MINUTES: 7" alone. 1 where the minutes question
+# did not show.
+e2e_entry_is() { grep -q "^ *MINUTES: $1 *\$" <<<"$(tmux_screen)"; }
+expect_no_keys() {
+  local what=$1
+  shift
+  "$@"
+  tmux_keys x
+  wait_for "$what: the minutes question" shows_stage minutes || return 1
+  "$@"
+  tmux_keys 7
+  if wait_until "$e2e_patience_s" e2e_entry_is 7; then
+    pass "$what"
+  else
+    fail "$what: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
+  fi
+}
+
+# take_pictures COUNT SECONDS PREFIX COMMAND...: pictures of what COMMAND prints of the pane, each
+# taken once it has changed and then stood still for a poll (an update may reach the terminal in
+# more than one write), COUNT at most within SECONDS, into the files PREFIX-N.txt that
+# e2e_pictures lists.
+take_pictures() {
+  local count=$1 limit_s=$2 prefix=$3 last="" previous="" now deadline
+  shift 3
+  e2e_pictures=()
+  deadline=$((SECONDS + limit_s))
+  while ((SECONDS < deadline)); do
+    now=$("$@")
+    if [[ $now == "$previous" && $now != "$last" ]]; then
+      e2e_pictures+=("$prefix-${#e2e_pictures[@]}.txt")
+      printf '%s\n' "$now" >"${e2e_pictures[-1]}"
+      last=$now
+      ((${#e2e_pictures[@]} < count)) || break
+    fi
+    previous=$now
+    sleep 0.05
+  done
 }
 
 # cpu_ticks PID: the CPU time the process has used, user and system, in clock ticks.

@@ -17,13 +17,10 @@ fi
 shift
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=$3
 title_suffix=' - Vestrel Quadrin'
-begin_checks "end of a run at a desktop"
+begin_checks "end of a run at a desktop" "$3"
 
 need_x_tools openbox xdotool xprop xmessage dunst dunstctl
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen 1280x1024
 
@@ -59,7 +56,6 @@ start_program() { # [environment...]
   window=$(program_window "$program_pid") || give_up "no window appeared"
   activate_window "$window" || give_up "the window never had the focus"
 }
-keys() { xdotool key --delay 100 "$@"; }
 
 title() { xprop -id "$window" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
 title_is() { [[ $(title) == "$1" ]]; }

@@ -9,10 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal faults"
+begin_checks "terminal faults" "${2:-}"
 need_tools tmux
 
 columns=100 lines=31
@@ -20,14 +17,8 @@ descriptor_limit= # prlimit --nofile for the next start, when set
 tmux_conf+=$'\nset -g remain-on-exit on'
 
 shows() { pane_has "$1"; }
-# Block elements (E2 96 xx) or braille patterns (E2 A0 80 to E2 A3 BF).
-graphics_shown() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
 ended() { [[ -s $work/exit ]]; }
-# The terminal's colours of the stages' own marks: red for the title's "PRESS A KEY", white for
-# the countdown screen, light blue for its stop prompt and cyan for its reset prompt.
-title_waits() { graphics_shown && pane_shows_sgr '31|41'; }
-counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
-stopped() { pane_shows_sgr 107 && pane_shows_sgr '36|46'; }
+use_driver tmux
 
 # Starts the program in a fresh terminal; the shell around it ignores SIGHUP so that it can write
 # down the exit code once the terminal is gone, and keeps the terminal open after the program
@@ -44,71 +35,8 @@ start() {
 
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
-# A 0-minute run that began in one second and polled first in the next counts below zero, as
-# designed: the key that begins it goes early in a second, and a run that missed is started again.
-retries=3
-reach() {
-  local attempt
-  for ((attempt = 1; attempt <= retries; attempt++)); do
-    reach_once "$@" && return 0
-    [[ $stage == timed-up ]] && ! ended || return 1
-    echo "note: $stage: the 0-minute run began too late in its second; starting again"
-  done
-  fail "$stage: no 0-minute run timed up in $retries tries"
-  return 1
-}
-
-# Drives a fresh program to a stage of its use.
-reach_once() {
-  stage=$1
-  start
-  wait_for "$stage: the title screen" graphics_shown || return 1
-  [[ $stage == title ]] && return 0
-  wait_for "$stage: the title's key wait" title_waits || return 1
-  [[ $stage == title-waits ]] && return 0
-  tmux_ send-keys -t vq x
-  wait_for "$stage: the minutes question" shows "MINUTES: " || return 1
-  [[ $stage == minutes ]] && return 0
-  if [[ $stage == timed-up ]]; then tmux_ send-keys -t vq 0 Enter; else tmux_ send-keys -t vq 1 Enter; fi
-  wait_for "$stage: the flashing question" shows "Enable flashing clock ticks?" || return 1
-  [[ $stage == question ]] && return 0
-  tmux_ send-keys -t vq n n
-  wait_for "$stage: the closing line" shows "PRESS A KEY TO BEGIN" || return 1
-  [[ $stage == begin ]] && return 0
-  if [[ $stage == timed-up ]]; then
-    next_second
-    tmux_ send-keys -t vq Space
-    wait_until $((e2e_patience_s / 4)) stopped
-    return
-  fi
-  tmux_ send-keys -t vq Space
-  wait_for "$stage: the count" counting || return 1
-  [[ $stage == counting ]] && return 0
-  tmux_ send-keys -t vq x
-  wait_for "$stage: the stopped run" stopped
-}
-
-# What the stage shows once the terminal is large enough again.
-stage_shown() {
-  case $stage in
-    minutes) shows "MINUTES: " ;;
-    question) shows "Enable flashing clock ticks?" ;;
-    begin) shows "PRESS A KEY TO BEGIN" ;;
-    *) graphics_shown ;;
-  esac
-}
-
-expect_end() {
-  local want=$1 what=$2
-  wait_for "$stage: the program to end after $what" ended || {
-    kill -KILL "$(program_pid)" 2>/dev/null || true
-    return 1
-  }
-  local code
-  code=$(cat "$work/exit")
-  [[ $code == "$want" ]] || { fail "$stage: $what: exit code $code, not $want"; return 1; }
-  pass "$stage: $what ends the program with exit code $code"
-}
+# What the stage shows once the terminal is large enough again (a run timed up, its reset prompt).
+stage_shown() { if [[ $stage == timed-up ]]; then shows_stage stopped; else shows_stage "$stage"; fi; }
 
 # tmux reads the program's last output in its own time, so the pane's state is waited for.
 restored() {
@@ -125,7 +53,7 @@ stages=(title title-waits minutes question begin counting stopped timed-up)
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   kill -TERM "$(program_pid)"
-  if expect_end 143 "SIGTERM"; then expect_terminal_restored || true; fi
+  if expect_pane_exit 143 "$stage: SIGTERM"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
@@ -145,7 +73,7 @@ for stage in "${stages[@]}"; do
   tmux_ resize-window -t vq -x "$columns" -y "$lines"
   wait_for "$stage: the stage to show again at full size" stage_shown && pass "$stage: too small, then large again"
   kill -TERM "$(program_pid)"
-  if expect_end 143 "SIGTERM after resizing"; then expect_terminal_restored || true; fi
+  if expect_pane_exit 143 "$stage: SIGTERM after resizing"; then expect_terminal_restored || true; fi
 done
 
 for stage in "${stages[@]}"; do
@@ -167,7 +95,7 @@ for signal in USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR SYS TRAP STKFLT IO PIPE Q
   RTMIN RTMIN+5 RTMAX SEGV BUS FPE ILL; do
   reach counting || continue
   kill -s "$signal" "$(program_pid)"
-  if expect_end $((128 + $(kill -l "$signal"))) "SIG$signal"; then
+  if expect_pane_exit $((128 + $(kill -l "$signal"))) "$stage: SIG$signal"; then
     expect_terminal_restored || true
   fi
 done
@@ -189,7 +117,7 @@ if reach counting; then
   if wait_for "$stage: the program to block in a write" writing "$pid"; then
     pass "counting: the program waits in a write to the stopped terminal"
     kill -TERM "$pid"
-    if expect_end 143 "SIGTERM while blocked in a write"; then
+    if expect_pane_exit 143 "$stage: SIGTERM while blocked in a write"; then
       if cmp -s "$work/before" "$work/after"; then
         pass "counting: the terminal's modes are as they were"
       else
@@ -207,20 +135,10 @@ fi
 late_answer() { tmux_ send-keys -t vq -H $(printf '\e_Gi=31;OK\e\\\e[?62;4c' | od -An -tx1); }
 stage=title-waits
 if reach title-waits; then
-  late_answer
-  tmux_ send-keys -t vq x
-  if wait_for "$stage: the minutes question" shows "MINUTES: "; then
-    late_answer
-    tmux_ send-keys -t vq 7
-    entry() { grep -q '^ *MINUTES: 7 *$' <<<"$(tmux_screen)"; }
-    if wait_until "$e2e_patience_s" entry; then
-      pass "$stage: late answers to the query are dropped at the title and in the entry"
-    else
-      fail "$stage: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
-    fi
-  fi
+  expect_no_keys "$stage: late answers to the query are dropped at the title and in the entry" \
+    late_answer || true
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM" || true
+  expect_pane_exit 143 "$stage: SIGTERM" || true
 fi
 
 # With as few descriptors allowed as leave none for the program's pipes, it still waits for its
@@ -229,16 +147,9 @@ descriptor_limit=4
 stage=title-waits
 if reach title-waits; then
   pid=$(program_pid)
-  before=$(cpu_ticks "$pid")
-  sleep 2
-  used=$(($(cpu_ticks "$pid") - before))
-  if ((used < 50)); then
-    pass "4 descriptors allowed: the title waits, $used ticks of CPU time in 2 s"
-  else
-    fail "4 descriptors allowed: $used ticks of CPU time in 2 s at the title, spinning"
-  fi
+  expect_idle "$pid" "4 descriptors allowed, at the title"
   kill -TERM "$pid"
-  expect_end 143 "SIGTERM with 4 descriptors allowed" || true
+  expect_pane_exit 143 "$stage: SIGTERM with 4 descriptors allowed" || true
 fi
 descriptor_limit=
 
@@ -248,7 +159,7 @@ for stage in counting minutes; do
   tmux_ resize-window -t vq -x 40 -y 12
   wait_for "$stage: the size needed" shows "too small" || continue
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM while the terminal is too small" || true
+  expect_pane_exit 143 "$stage: SIGTERM while the terminal is too small" || true
 done
 
 # Standard output closed, or a pipe: no terminal to show in and no display, so the graphics

@@ -13,12 +13,9 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
-work=$2
 part=${3:-all}
 deaf_window_manager=${4:-}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "window faults"
+begin_checks "window faults" "$2"
 
 need_x_tools openbox xdotool xprop
 
@@ -61,97 +58,12 @@ start() {
   activate_window "$window" || { fail "$stage: the window never had the focus"; return 1; }
 }
 
-keys() { xdotool key --delay 80 "$@"; }
-
-# What each stage shows, by the colours of its own marks on the 1280 x 1024 screen (the picture
-# at scale 2): the title's light cyan and then its red "PRESS A KEY"; the text screen's black
-# with the red "MINUTES: ", the cyan questions, the yellow closing line (blinking, so a poll
-# meets it lit); the countdown screen's white with the light blue stop prompt or the cyan reset
-# prompt.
-most=600000 marks=20
-title() { x_shows 55FFFF:$most; }
-title_waits() { x_shows 55FFFF:$most AA0000:$marks; }
-minutes() { x_shows 000000:$most AA0000:$marks; }
-question() { x_shows 000000:$most 00AAAA:$marks; }
-begin() { x_shows 000000:$most FFFF55:$marks; }
-counting() { x_shows FFFFFF:$most 5555FF:$marks 00AAAA:0:0; }
-stopped() { x_shows FFFFFF:$most 00AAAA:$marks; }
-expect_shown() {
-  wait_until "$e2e_patience_s" "$1" && return 0
-  import -window root "$work/$stage.png" 2>/dev/null || true
-  fail "$stage: the screen did not show the $1 stage; see $work/$stage.png"
-  return 1
-}
-
-# Begins a 0-minute run early in a second; whether it timed up at once (its reset prompt shows).
-zero_run_times_up() {
-  next_second
-  keys space
-  wait_until $((e2e_patience_s / 4)) stopped
-}
-# A 0-minute run that began in one second and polled first in the next counts below zero: the
-# program is started again, a few times at most.
-retries=3
+# The stages as the X screen shows them; a program left behind by a check is stopped.
+use_driver x
 drop_program() {
   kill -KILL "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=''
-}
-
-# Drives a fresh program to a stage of its use, each step once the screen shows the last.
-reach() {
-  local attempt
-  for ((attempt = 1; attempt <= retries; attempt++)); do
-    reach_once "$@" && return 0
-    [[ $stage == timed-up && -n $program_pid ]] || return 1
-    echo "note: $stage: the 0-minute run began too late in its second; starting again"
-    drop_program
-  done
-  fail "$stage: no 0-minute run timed up in $retries tries"
-  return 1
-}
-reach_once() {
-  stage=$1
-  start "${2:-file}" || return 1
-  expect_shown title || return 1
-  [[ $stage == title ]] && return 0
-  expect_shown title_waits || return 1
-  [[ $stage == title-waits ]] && return 0
-  keys x
-  expect_shown minutes || return 1
-  [[ $stage == minutes ]] && return 0
-  if [[ $stage == timed-up ]]; then keys 0 Return; else keys 1 Return; fi
-  expect_shown question || return 1
-  [[ $stage == question ]] && return 0
-  keys n n
-  expect_shown begin || return 1
-  [[ $stage == begin ]] && return 0
-  [[ $stage == timed-up ]] && { zero_run_times_up; return; }
-  keys space
-  expect_shown counting || return 1
-  [[ $stage == counting ]] && return 0
-  keys x
-  expect_shown stopped
-}
-
-# expect_end CODE WHAT [SECONDS]: CODE "nonzero" takes any failure exit.
-expect_end() {
-  local want=$1 what=$2 limit=${3:-$e2e_patience_s} code=0
-  if ! wait_gone "$limit" "$program_pid"; then
-    fail "$stage: $what: the program still runs after $limit s"
-    kill -KILL "$program_pid"
-    program_pid=
-    return 1
-  fi
-  wait "$program_pid" || code=$?
-  program_pid=
-  if [[ $want == nonzero && $code -ne 0 && $code -lt 128 ]] || [[ $code == "$want" ]]; then
-    pass "$stage: $what ends the program with exit code $code"
-    return 0
-  fi
-  fail "$stage: $what: exit code $code, not $want"
-  head -n 20 "$work/stderr"
-  return 1
 }
 
 still_runs() {
@@ -169,13 +81,13 @@ stages=(title title-waits minutes question begin counting stopped timed-up)
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   keys alt+F4
-  expect_end 2 "closing the window" || true
+  expect_exit 2 "$stage: closing the window" || true
 done
 
 for stage in "${stages[@]}"; do
   reach "$stage" || continue
   kill -TERM "$program_pid"
-  expect_end 143 "SIGTERM" || true
+  expect_exit 143 "$stage: SIGTERM" || true
 done
 
 # A whole use with its cues: a run that times up at once (the chime), then three resets, each
@@ -185,19 +97,20 @@ done
 whole_use() {
   local attempt
   stage=$1
-  for ((attempt = 1; attempt <= retries; attempt++)); do
+  for ((attempt = 1; attempt <= e2e_stage_retries; attempt++)); do
     start "${2:-file}" || return 0
-    expect_shown title_waits || return 0
+    expect_stage title-waits || return 0
     keys x 0 Return y y 0 Return
-    expect_shown begin || return 0
+    expect_stage begin || return 0
     zero_run_times_up && break
     echo "note: $stage: the 0-minute run began too late in its second; starting again"
     drop_program
   done
-  ((attempt <= retries)) || { fail "$stage: no 0-minute run timed up in $retries tries"; return 0; }
+  ((attempt <= e2e_stage_retries)) ||
+    { fail "$stage: no 0-minute run timed up in $e2e_stage_retries tries"; return 0; }
   still_runs "through the time-up chime"
   keys r s r Escape
-  expect_end 2 "ESC after three resets" || true
+  expect_exit 2 "$stage: ESC after three resets" || true
 }
 
 if [[ $part != display-loss ]]; then
@@ -215,9 +128,9 @@ if [[ $part != display-loss ]]; then
   for closed in all-closed output-and-errors-closed; do
     stage="descriptors $closed"
     start "$closed" || continue
-    expect_shown title_waits || { drop_program; continue; }
+    expect_stage title-waits || { drop_program; continue; }
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" 3 || true
+    expect_exit 143 "$stage: SIGTERM" 3 || true
   done
 fi
 
@@ -226,7 +139,7 @@ if [[ $part != display-loss ]]; then
   for stage in title-waits counting; do
     reach "$stage" || continue
     xdotool windowclose "$window"
-    expect_end 2 "the window destroyed by another client" || true
+    expect_exit 2 "$stage: the window destroyed by another client" || true
   done
 fi
 
@@ -236,7 +149,7 @@ loss_stages=(counting minutes)
 for stage in "${loss_stages[@]}"; do
   reach "$stage" || continue
   stop_display
-  expect_end nonzero "losing the display" || true
+  expect_exit nonzero "$stage: losing the display" || true
   if [[ -s $work/stderr ]]; then
     pass "$stage: the message: $(grep -v '^$' "$work/stderr" | tail -1)"
   else
@@ -263,7 +176,7 @@ if [[ $part != no-display-loss && -n $deaf_window_manager ]]; then
   stop_at_exit process "$program_pid"
   if wait_until "$e2e_patience_s" window_exists; then
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" 3 || true
+    expect_exit 143 "$stage: SIGTERM" 3 || true
   else
     fail "$stage: no window was made"
   fi
@@ -278,10 +191,10 @@ if [[ $part != display-loss ]]; then
   "$program" >"$work/stdout" 2>"$work/stderr" &
   program_pid=$!
   stop_at_exit process "$program_pid"
-  if expect_shown title_waits; then
+  if expect_stage title-waits; then
     pass "$stage: the title screen shows whole"
     kill -TERM "$program_pid"
-    expect_end 143 "SIGTERM" || true
+    expect_exit 143 "$stage: SIGTERM" || true
   else
     drop_program
   fi

@@ -11,10 +11,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=${3:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal floods"
+begin_checks "terminal floods" "${3:-}"
 need_tools tmux
 
 columns=100 lines=31
@@ -23,10 +20,9 @@ limits=''    # what the shell in the pane sets before the start (ulimit, prlimit
 settings=''  # variables for the program
 
 shows() { pane_has "$1"; }
-graphics_shown() { LC_ALL=C grep -q $'\xe2[\x96\xa0-\xa3]' <<<"$(tmux_screen)"; }
-title_waits() { graphics_shown && pane_shows_sgr '31|41'; }
-counting() { pane_shows_sgr 107 && pane_shows_sgr '94|104'; }
 ended() { [[ -s $work/exit ]]; }
+use_driver tmux
+title_waits() { shows_stage title-waits; }
 
 # A fresh program in a fresh terminal, its standard error on the terminal; the shell writes down
 # its exit code and keeps the pane open after it.
@@ -40,27 +36,6 @@ start() {
 
 program_pid() { pgrep -P "$(tmux_pane '#{pane_pid}')" | head -1; }
 
-expect_end() {
-  local want=$1 what=$2 code
-  wait_for "$what: the program to end" ended || return 1
-  code=$(cat "$work/exit")
-  if [[ $code == "$want" ]]; then pass "$what: exit code $code"; else fail "$what: exit code $code, not $want"; fi
-}
-
-# The title, the minutes entry and a counting run of a minute.
-reach_counting() {
-  start
-  wait_for "the title's key wait" title_waits || return 1
-  tmux_ send-keys -t vq x
-  wait_for "the minutes question" shows "MINUTES: " || return 1
-  tmux_ send-keys -t vq 1 Enter
-  wait_for "the flashing question" shows "Enable flashing clock ticks?" || return 1
-  tmux_ send-keys -t vq n n
-  wait_for "the closing line" shows "PRESS A KEY TO BEGIN" || return 1
-  tmux_ send-keys -t vq Space
-  wait_for "the count" counting
-}
-
 # A thousand keys typed ahead while a run counts: at most fifteen wait, each a stop or a reset
 # with its click of 100 ms, so the key that ends the program is answered within 3.5 s (2.5 s
 # here at -O0 with the sanitizers, on 2 cores kept busy too; keys queued without end took 150 s).
@@ -68,7 +43,7 @@ reach_counting() {
 # Ctrl-C has a place of its own beyond the full buffer.
 thousand_keys=$(printf 'x%.0s' {1..1000})
 for ending in ESC Ctrl-C; do
-  reach_counting || continue
+  reach counting || continue
   start_ms=$(e2e_now_ms)
   tmux_ send-keys -t vq -l "$thousand_keys"
   if [[ $ending == ESC ]]; then
@@ -93,7 +68,7 @@ for ending in ESC Ctrl-C; do
   else
     fail "1,000 keys typed ahead, then $ending: answered only after ${took_ms} ms"
   fi
-  expect_end "$want" "1,000 keys typed ahead, then $ending" || true
+  expect_pane_exit "$want" "1,000 keys typed ahead, then $ending" || true
 done
 
 # A terminal's answers are no keys: a device-attributes answer of 40 bytes, one cut in two 60 ms
@@ -113,20 +88,10 @@ answers() {
 }
 start
 if wait_for "the title's key wait" title_waits; then
-  answers
-  tmux_ send-keys -t vq x
-  if wait_for "the minutes question" shows "MINUTES: "; then
-    answers
-    tmux_ send-keys -t vq 7
-    entry() { grep -q '^ *MINUTES: 7 *$' <<<"$(tmux_screen)"; }
-    if wait_until "$e2e_patience_s" entry; then
-      pass "long, late, cut answers and a mouse report are no keys at the title and in the entry"
-    else
-      fail "answers typed: the entry shows '$(tmux_screen | grep 'MINUTES' | tr -s ' ')'"
-    fi
-  fi
+  expect_no_keys "long, late, cut answers and a mouse report are no keys at the title and in the entry" \
+    answers || true
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM after the answers" || true
+  expect_pane_exit 143 "SIGTERM after the answers" || true
 fi
 
 # A library writing a megabyte to standard error while the terminal shows the program: no write
@@ -142,9 +107,9 @@ if wait_for "the title's key wait" title_waits && wait_for "the flood's end" tes
   else
     fail "standard error held: $failed of $writes writes failed"
   fi
-  if graphics_shown; then pass "the title still shows after the flood"; else fail "the flood reached the screen"; fi
+  if pane_shows_graphics; then pass "the title still shows after the flood"; else fail "the flood reached the screen"; fi
   kill -ABRT "$(program_pid)"
-  expect_end 134 "SIGABRT after the flood" || true
+  expect_pane_exit 134 "SIGABRT after the flood" || true
   dropped_line="($((1000000 - 65536)) more bytes of standard error were dropped)"
   told() { pane_has "$dropped_line" && pane_has "write 0066 line 05"; }
   if wait_until "$e2e_patience_s" told; then
@@ -163,7 +128,7 @@ for signal in QUIT USR1 TERM; do
   wait_for "the title's key wait" title_waits || continue
   wait_for "the flood's end" test -s "$work/report" || continue
   kill -s "$signal" "$(program_pid)"
-  expect_end $((128 + $(kill -l "$signal"))) "SIG$signal after ten writes to standard error" || continue
+  expect_pane_exit $((128 + $(kill -l "$signal"))) "SIG$signal after ten writes to standard error" || continue
   all_told() { pane_has "write 0010 line 10" && ! pane_has "were dropped"; }
   if wait_until "$e2e_patience_s" all_told; then
     pass "SIG$signal: the pane shows the ten writes held"
@@ -179,7 +144,7 @@ for descriptors in 4 5 6; do
   if wait_for "the title with $descriptors descriptors allowed" title_waits; then
     pass "$descriptors descriptors allowed: the title shows"
     kill -TERM "$(program_pid)"
-    expect_end 143 "SIGTERM with $descriptors descriptors allowed" || true
+    expect_pane_exit 143 "SIGTERM with $descriptors descriptors allowed" || true
   fi
 done
 
@@ -190,11 +155,11 @@ start
 if wait_for "the title under a soft stack limit of 64 KB" title_waits; then
   pass "a soft stack limit of 64 KB is raised: the title shows"
   kill -TERM "$(program_pid)"
-  expect_end 143 "SIGTERM under a raised stack limit" || true
+  expect_pane_exit 143 "SIGTERM under a raised stack limit" || true
 fi
 limits="ulimit -s 64;"
 start
-if expect_end 1 "a hard stack limit of 64 KB"; then
+if expect_pane_exit 1 "a hard stack limit of 64 KB"; then
   if shows "the stack limit is 64 KB"; then
     pass "a hard stack limit of 64 KB is told: $(tmux_screen | grep -m1 'stack limit')"
   else

@@ -8,10 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "window floods"
+begin_checks "window floods" "${2:-}"
 
 need_x_tools openbox xdotool xprop
 start_x_screen 1280x1024
@@ -20,35 +17,17 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
 unset SDL_DISKAUDIODELAY
 
-# The stages by the colours of their own marks on the screen (as faults_window.sh reads them).
-most=600000 marks=20
-title_waits() { x_shows 55FFFF:$most AA0000:$marks; }
-minutes() { x_shows 000000:$most AA0000:$marks; }
-question() { x_shows 000000:$most 00AAAA:$marks; }
-begin() { x_shows 000000:$most FFFF55:$marks; }
-counting() { x_shows FFFFFF:$most 5555FF:$marks 00AAAA:0:0; }
-expect_shown() {
-  wait_until "$e2e_patience_s" "$1" && return 0
-  import -window root "$work/$1.png" 2>/dev/null || true
-  give_up "the screen did not show the $1 stage; see $work/$1.png"
+use_driver x
+start() {
+  "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") || { fail "no window appeared"; return 1; }
+  activate_window "$window" || { fail "the window never had the focus"; return 1; }
 }
-keys() { xdotool key --delay 80 "$@"; }
 audio_bytes() { stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0; }
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-stop_at_exit process "$program_pid"
-window=$(program_window "$program_pid") || give_up "no window appeared"
-activate_window "$window" || give_up "the window never had the focus"
-expect_shown title_waits
-keys x
-expect_shown minutes
-keys 1 Return
-expect_shown question
-keys n n
-expect_shown begin
-keys space
-expect_shown counting
+reach counting || give_up "the run did not begin"
 
 # Quiet: the audio has not grown for half a second.
 last_bytes=$(audio_bytes) last_change_ms=$(e2e_now_ms)

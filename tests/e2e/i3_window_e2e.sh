@@ -10,12 +10,9 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-work=$2
-begin_checks "i3 window"
+begin_checks "i3 window" "$2"
 
 need_x_tools i3 xdotool xwininfo import
-rm -rf "$work"
-mkdir -p "$work"
 start_xvfb "$work" 1920x1080 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
 # A configuration of the test's own: i3's default one starts its bar and asks, in a window of
 # its own, whether to write a configuration.

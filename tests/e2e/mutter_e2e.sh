@@ -14,14 +14,11 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
-work=$3
 screen_size=1920x1080
 screen_wait_s=10
-begin_checks "mutter end-to-end"
+begin_checks "mutter end-to-end" "$3"
 
 need_x_tools mutter dbus-daemon xdotool import
-rm -rf "$work"
-mkdir -p "$work"
 start_xvfb "$work" "$screen_size" || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
 
 export XDG_RUNTIME_DIR=$work/runtime
@@ -62,7 +59,6 @@ start_program() {
   program_pid=$!
   stop_at_exit process "$program_pid"
 }
-keys() { xdotool key --delay 80 "$@"; }
 expect_screen() {
   if "$check" screen "$1" "$screen_wait_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
 }

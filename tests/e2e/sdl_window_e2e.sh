@@ -9,13 +9,10 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
-work=$3
 screen_size=1280x1024
-begin_checks "window end-to-end"
+begin_checks "window end-to-end" "$3"
 
 need_x_tools openbox xdotool xprop setxkbmap
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen "$screen_size"
 
@@ -55,8 +52,6 @@ expect_window_size() {
     give_up "window is $(window_size), expected it $2 $1"
   pass "window is $(window_size)"
 }
-
-keys() { xdotool key --delay 80 "$@"; }
 
 # A whole use: title, prompt, Alt+Enter twice, the count, a stop and a reset, ESC.
 start_program

@@ -13,12 +13,9 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 shim=$(realpath "$2")
-work=$3
-begin_checks "a session bus that stops answering"
+begin_checks "a session bus that stops answering" "$3"
 
 need_x_tools openbox xdotool xprop xmessage dunst dunstctl dbus-daemon dbus-send
-rm -rf "$work"
-mkdir -p "$work"
 work=$(realpath "$work")
 
 start_x_screen 1280x1024
@@ -88,9 +85,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:det
 export CLOCK_SHIM_STEP_MS=58000 # a one-minute run moved on to its last two seconds
 export SDL_AUDIODRIVER=dummy
 
-# By the colours of the title's own marks in a window at scale 1: its light cyan and red "PRESS A
-# KEY".
-title_shown() { x_shows 55FFFF:250000 AA0000:20; }
+# The stages' colours in a window, the picture at scale 1.
+use_driver x
+x_screen_pixels=250000
 window='' program_pid='' title_ms=0
 start_program() { # [the session bus's address]: sets title_ms, from the start to the title
   local started_ms
@@ -100,11 +97,10 @@ start_program() { # [the session bus's address]: sets title_ms, from the start t
   program_pid=$!
   stop_at_exit process "$program_pid"
   window=$(program_window "$program_pid") || give_up "no window appeared"
-  wait_until "$e2e_patience_s" title_shown || give_up "the title screen did not show"
+  wait_until "$e2e_patience_s" shows_stage title-waits || give_up "the title screen did not show"
   title_ms=$(($(e2e_now_ms) - started_ms))
   activate_window "$window" || give_up "the window never had the focus"
 }
-keys() { xdotool key --delay 100 "$@"; }
 title() { xprop -id "$window" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
 title_is() { [[ $(title) == "$1" ]]; }
 title_matches() { [[ $(title) =~ $1 ]]; }

@@ -16,11 +16,8 @@ export LC_ALL=C.UTF-8 # cells are cut by characters, not bytes
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "terminal in a pane of 80 x 23"
+begin_checks "terminal in a pane of 80 x 23" "${2:-}"
 
 need_tools tmux python3
 
@@ -37,9 +34,11 @@ tmux_start vq "$columns" "$lines" "bash --norc --noprofile"
 tmux_ send-keys -t vq "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; clear" Enter
 
-title_shown() { pane_shows_sgr 106 && pane_shows_braille; }
-# Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
-title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
+# The title in braille cells (U+2800 to U+28FF); two seconds on, it adds its red "PRESS A KEY"
+# and waits for a key.
+use_driver tmux
+title_shown() { shows_stage title && pane_shows_braille; }
+title_waits() { shows_stage title-waits && pane_shows_braille; }
 wait_for "the title screen in braille on light cyan" title_shown
 tmux_screen >"$work/title.txt"
 wait_for "the title's key wait" title_waits
@@ -50,10 +49,7 @@ wait_for "the title's key wait" title_waits
 # strokes has the picture's background (106 light cyan, 107 white), never an ink's colour.
 picture_in 8 0 64 "$lines"
 pane_checks=()
-word_check "Vestrel Quadrin" 91 320 60 centred
-word_check by 34 320 322 centred
-word_check 'T\Quelby' 34 316 357 centred
-word_check "PRESS A KEY" 31 316 456 centred
+title_words
 expect_pane "the title screen's words" "${pane_checks[@]}" --ink-blanks 106 8 71
 tmux_ send-keys -t vq x
 
@@ -108,26 +104,14 @@ countdown_words() {
 countdown_words 001 "Press a key to stop timer" 94
 expect_pane "the countdown's words while counting" "${pane_checks[@]}" --ink-blanks 107 8 71
 
-# Ten seconds of the units digit, each picture taken once it has stood still for a moment (an
-# update may reach the terminal in more than one write).
+# Ten seconds of the units digit.
 units() {
   local line
   tmux_screen | sed -n "$((readout_row + 1)),$((readout_row + readout_rows))p" |
     while IFS= read -r line; do printf '%s\n' "${line:units_column:units_width}"; done
 }
-pictures=() last="" previous=""
-deadline=$((SECONDS + 40))
-while ((SECONDS < deadline)); do
-  now=$(units)
-  if [[ $now == "$previous" && $now != "$last" ]]; then
-    pictures+=("$work/units-${#pictures[@]}.txt")
-    printf '%s\n' "$now" >"${pictures[-1]}"
-    last=$now
-    ((${#pictures[@]} < 10)) || break
-  fi
-  previous=$now
-  sleep 0.05
-done
+take_pictures 10 40 "$work/units" units
+pictures=("${e2e_pictures[@]}")
 tmux_screen >"$work/countdown.txt"
 if ((${#pictures[@]} < 10)); then
   fail "only ${#pictures[@]} pictures of the units digit in 40 s"
@@ -160,5 +144,4 @@ tmux_ resize-window -t vq -x "$columns" -y "$lines"
 wait_for "the countdown screen again" pane_shows_sgr 107
 
 tmux_ send-keys -t vq Escape
-wait_for "the program to end" test -s "$work/exit"
-expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
+expect_pane_exit 2 "ESC"

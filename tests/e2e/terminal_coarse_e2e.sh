@@ -14,18 +14,17 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 program=$(realpath "$1")
-work=${2:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
-rm -rf "$work"
-mkdir -p "$work"
-begin_checks "the readout on coarse cells"
+begin_checks "the readout on coarse cells" "${2:-}"
 
 need_tools tmux python3
 
 columns=80 lines=25 digit_columns=5
 
-# Red on the screen, dark or light, in front or behind, below the heading.
-red_shown() { grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m' <<<"$(tmux_colours | sed -n '10,$p')"; }
+# The pane below the heading, with its colours; whether red shows there, dark or light, in front
+# or behind.
+below_the_heading() { tmux_colours | sed -n '10,$p'; }
+red_shown() { grep -Eq $'\e\\[([0-9;]*;)?(31|91|41|101)(;[0-9;]*)?m' <<<"$(below_the_heading)"; }
 
 # read_units NAME VARIABLE=VALUE...: the program in a session of its own with that environment.
 read_units() {
@@ -40,10 +39,7 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
   wait_for "$target: the title's key wait" red_shown || return 0
   picture_in 8 0 64 "$lines"
   pane_checks=()
-  word_check "Vestrel Quadrin" 91 320 60 centred
-  word_check by 34 320 322 centred
-  word_check 'T\Quelby' 34 316 357 centred
-  word_check "PRESS A KEY" 31 316 456 centred
+  title_words
   expect_pane "$target: the title screen's words" "${pane_checks[@]}"
   tmux_ send-keys -t "$target" x
   wait_for "$target: the minutes question" pane_has "MINUTES: " || return 0
@@ -62,20 +58,8 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
   word_check 001 32 316 451 centred
   expect_pane "$target: the countdown's words" "${pane_checks[@]}" "${blank_checks[@]}"
 
-  # Each picture taken once it has stood still for a moment (an update may reach the terminal
-  # in more than one write).
-  local pictures=() last="" previous="" now deadline=$((SECONDS + 60))
-  while ((SECONDS < deadline)); do
-    now=$(tmux_colours | sed -n '10,$p')
-    if [[ $now == "$previous" && $now != "$last" ]]; then
-      pictures+=("$work/$target-${#pictures[@]}.txt")
-      printf '%s\n' "$now" >"${pictures[-1]}"
-      last=$now
-      ((${#pictures[@]} < 15)) || break
-    fi
-    previous=$now
-    sleep 0.05
-  done
+  take_pictures 15 60 "$work/$target" below_the_heading
+  local pictures=("${e2e_pictures[@]}")
   if ((${#pictures[@]} < 15)); then
     fail "$target: only ${#pictures[@]} pictures of the readout in 60 s"
   else
@@ -91,8 +75,7 @@ SDL_AUDIODRIVER=none $* $program; echo \$? > $work/$target.exit" Enter
     fi
   fi
   tmux_ send-keys -t "$target" Escape
-  wait_for "$target: the program to end" test -s "$work/$target.exit" || return 0
-  expect_equal "$target: the exit code of ESC" "$(cat "$work/$target.exit")" 2
+  expect_pane_exit 2 "$target: ESC" "$work/$target.exit" || return 0
 }
 
 # On the console's eight colours the white background falls to grey (47) behind a word's
@@ -160,5 +143,4 @@ for lines in 20 21 22 23; do
   fi
 done
 tmux_ send-keys -t "$target" Escape
-wait_for "$target: the program to end" test -s "$work/$target.exit"
-expect_equal "$target: the exit code of ESC" "$(cat "$work/$target.exit")" 2
+expect_pane_exit 2 "$target: ESC" "$work/$target.exit"

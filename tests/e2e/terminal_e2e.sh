@@ -47,11 +47,11 @@ tmux_ send-keys -t vq "stty -g > $work/before; \
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none $program; \
 echo \$? > $work/exit; stty -g > $work/after; clear" Enter
 
-# Title screen: the picture in braille cells (U+2800 to U+28FF, bytes E2 A0 80 to E2 A3 BF) on
-# light cyan (the terminal's bright cyan, 106).
-title_shown() { pane_shows_sgr 106 && pane_shows_braille; }
-# Two seconds on, the title adds its red "PRESS A KEY" and waits for a key.
-title_waits() { title_shown && { pane_shows_sgr 31 || pane_shows_sgr 41; }; }
+# The title in braille cells (U+2800 to U+28FF); two seconds on, it adds its red "PRESS A KEY"
+# and waits for a key.
+use_driver tmux
+title_shown() { shows_stage title && pane_shows_braille; }
+title_waits() { shows_stage title-waits && pane_shows_braille; }
 wait_for "the title screen" title_shown
 expect_equal "the program on the alternate screen" "$(tmux_pane '#{alternate_on}')" 1
 wait_for "the title's key wait" title_waits
@@ -109,7 +109,7 @@ wait_for "the time-up bell" test -s "$work/bells"
 
 tmux_ send-keys -t vq Escape
 wait_for "the program to end" test -s "$work/after"
-expect_equal "the exit code of ESC" "$(cat "$work/exit")" 2
+expect_pane_exit 2 "ESC"
 expect_same_modes "the terminal's modes after" "$work/before" "$work/after"
 expect_equal "on the alternate screen after" "$(tmux_pane '#{alternate_on}')" 0
 expect_equal "the cursor shown after" "$(tmux_pane '#{cursor_flag}')" 1
@@ -146,7 +146,7 @@ expect_left_as_found() {
   wait_for "the program in $target to end" program_gone
   tmux_ send-keys -t "$target" "echo \$? > $work/$target.exit; stty -g > $work/$target.after" Enter
   wait_for "the shell of $target" test -s "$work/$target.after"
-  expect_equal "$target: the exit code" "$(cat "$work/$target.exit")" "$code"
+  expect_pane_exit "$code" "$target" "$work/$target.exit"
   expect_same_modes "$target: the terminal's modes after" "$work/$target.before" "$work/$target.after"
   expect_equal "$target: the alternate screen and the cursor shown after" \
     "$(tmux_pane '#{alternate_on} #{cursor_flag}')" "0 1"

@@ -15,13 +15,10 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$(realpath "$1")
 check=$2
-work=$3
 screen_wait_s=$e2e_patience_s
-begin_checks "graphics in a terminal"
+begin_checks "graphics in a terminal" "$3"
 
 need_x_tools openbox xdotool xprop xwininfo xterm kitty konsole dbus-daemon
-rm -rf "$work"
-mkdir -p "$work"
 
 start_x_screen 1280x1024
 
@@ -115,10 +112,8 @@ scenario() {
       give_up "$name: screen $1"
     fi
   }
-  # Typed into the focused window, the terminal's: a key sent to the window by its id would meet
-  # a window that ESC has closed (BadWindow) when its release follows.
-  keys() { xdotool key --delay 80 "$@"; }
-
+  # keys types into the focused window, the terminal's: a key sent to the window by its id would
+  # meet a window that ESC has closed (BadWindow) when its release follows.
   expect_screen title_complete
   if [[ $name == kitty ]]; then
     keys space KP_1 KP_Enter n n space
@@ -133,12 +128,7 @@ scenario() {
   keys x x
   expect_screen again
   keys Escape
-  wait_until "$e2e_patience_s" test -s "$work/exit"
-  if [[ $(cat "$work/exit" 2>/dev/null) == 2 ]]; then
-    pass "$name: ESC ends the program with exit code 2"
-  else
-    fail "$name: exit code $(cat "$work/exit" 2>/dev/null || echo none), expected 2"
-  fi
+  expect_pane_exit 2 "$name: ESC"
 }
 
 start_session_bus

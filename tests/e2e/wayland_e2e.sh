@@ -11,14 +11,11 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
 keys_module=$3
-work=$4
 screen_size=1280x1024
 screen_wait_s=10
-begin_checks "Wayland end-to-end"
+begin_checks "Wayland end-to-end" "$4"
 
 need_tools weston weston-screenshooter
-rm -rf "$work"
-mkdir -p "$work"
 
 unset DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
@@ -66,7 +63,7 @@ keys() {
     IFS=+ read -ra parts <<<"$key"
     for part in "${parts[@]}"; do echo "${code_of[$part]} 1"; done >"$keys_fifo"
     for ((i = ${#parts[@]} - 1; i >= 0; i--)); do echo "${code_of[${parts[i]}]} 0"; done >"$keys_fifo"
-    sleep 0.08
+    sleep "$e2e_key_pace_s"
   done
 }
 

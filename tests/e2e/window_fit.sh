@@ -8,12 +8,9 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-work=$2
-begin_checks "window fit"
+begin_checks "window fit" "$2"
 
 need_x_tools openbox xdotool xprop xwininfo
-rm -rf "$work"
-mkdir -p "$work"
 
 # Waits (bounded) until the window's size and place stop changing, and prints
 # "x y width height left right top bottom": its own pixels, then the frame openbox reports.

@@ -12,18 +12,14 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 check=$2
-work=$3
-begin_checks "window scales"
+begin_checks "window scales" "$3"
 
 need_x_tools openbox xdotool xprop
-rm -rf "$work"
-mkdir -p "$work"
 
 export SDL_AUDIODRIVER=dummy
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_window_lsan.supp"
 
-keys() { xdotool key --delay 80 "$@"; }
 expect_screen() {
   if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "$2: screen $1"; else give_up "$2: screen $1"; fi
 }

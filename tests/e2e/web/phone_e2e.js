@@ -13,7 +13,7 @@ const path = require('path');
 const {launch, open, waitFor} = require('./browser');
 const {grab, readText, differingPixels} = require('./screen');
 const {watchThePage} = require('./page_watch');
-const {check, finish} = require('./checks');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff;
@@ -170,10 +170,6 @@ async function main() {
   } finally {
     await close();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);

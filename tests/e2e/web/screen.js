@@ -5,6 +5,7 @@
 
 const fs = require('fs');
 const zlib = require('zlib');
+const {waitFor} = require('./browser');
 
 const fontFile = '/usr/share/consolefonts/spleen-8x16.psfu.gz';
 const width = 640, height = 480, columns = 80, rows = 25, cellWidth = 8, cellHeight = 16;
@@ -84,4 +85,17 @@ function differingPixels(a, b) {
   return n;
 }
 
-module.exports = {grab, readText, differingPixels, width, height};
+// Answers the text screen's prompt from the keyboard, each answer once its question shows: the
+// minutes, then "n" to both questions; resolves once the prompt to begin shows.
+async function answerThePrompt(page, minutes = '1') {
+  const text = async () => readText(await grab(page));
+  await page.keyboard.type(minutes);
+  await page.keyboard.press('Enter');
+  await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
+  await page.keyboard.type('n');
+  await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
+  await page.keyboard.type('n');
+  await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+}
+
+module.exports = {grab, readText, differingPixels, answerThePrompt, width, height};

@@ -13,8 +13,8 @@
 const fs = require('fs');
 const path = require('path');
 const {launch, open, waitFor, serve} = require('./browser');
-const {grab, readText} = require('./screen');
-const {check, finish} = require('./checks');
+const {grab, readText, answerThePrompt} = require('./screen');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff;
@@ -75,13 +75,7 @@ async function wholeUse(page, between = async () => {}) {
   await waitFor('the title screen', async () => (await grab(page)).at(0, 0) === lightCyan);
   await page.keyboard.press('Space');
   await waitFor('the prompt', async () => (await text()).includes('MINUTES:'));
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
-  await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
-  await page.keyboard.type('n');
-  await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
-  await page.keyboard.type('n');
-  await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+  await answerThePrompt(page);
   await between('prompt');
   await page.keyboard.press('Enter');
   await waitFor('the countdown screen', async () => (await grab(page)).at(0, 0) === white);
@@ -253,10 +247,6 @@ async function main() {
     await close();
     if (server) await server.stop();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);

@@ -10,7 +10,7 @@
 const fs = require('fs');
 const {launch, open, waitFor} = require('./browser');
 const {grab, readText} = require('./screen');
-const {check, finish} = require('./checks');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const counting = /^00:0[01]:\d\d - Vestrel Quadrin$/;
@@ -114,10 +114,6 @@ async function main() {
   } finally {
     await close();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);

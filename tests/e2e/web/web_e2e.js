@@ -9,9 +9,9 @@
 const fs = require('fs');
 const path = require('path');
 const {launch, open, waitFor} = require('./browser');
-const {grab, readText, differingPixels} = require('./screen');
+const {grab, readText, differingPixels, answerThePrompt} = require('./screen');
 const {watchThePage} = require('./page_watch');
-const {check, finish} = require('./checks');
+const {check, run} = require('./checks');
 
 const [pagePath, work] = process.argv.slice(2);
 const lightCyan = 0x55ffff, white = 0xffffff, black = 0x000000;
@@ -63,13 +63,7 @@ async function main() {
     await page.bringToFront();
     await waitFor('the page seen again', () => page.evaluate(() => !document.hidden));
 
-    await page.keyboard.type('1');
-    await page.keyboard.press('Enter');
-    await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
-    await page.keyboard.type('n');
-    await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
-    await page.keyboard.type('n');
-    await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+    await answerThePrompt(page);
     await shot('prompt');
     const prompt = await text();
     check('the text screen has black bars above and below', (await corner()) === black);
@@ -115,10 +109,6 @@ async function main() {
   } finally {
     await close();
   }
-  finish(work);
 }
 
-main().catch((e) => {
-  console.log(`FAIL ${e.message}`);
-  process.exit(1);
-});
+run(main, work);
