@@ -146,6 +146,8 @@ export LIBDECOR_PLUGIN_DIR=$work/no-plugins
 title_colours=55FFFF:150000
 start_program
 expect_screen title_complete
+# The pointer over the window again, where the close button's click left it outside.
+xdotool mousemove 900 500 mousemove 960 540
 keys alt+Return alt+Return
 expect_screen title_complete
 kill -TERM "$program_pid"
