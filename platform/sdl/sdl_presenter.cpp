@@ -17,6 +17,7 @@
 #include "desktop_notification.h"
 #include "desktop_placement.h"
 #include "display_environment.h"
+#include "display_system.h"
 #include "machine.h"
 #include "screen_drawing.h"
 #include "sdl_keys.h"
@@ -24,18 +25,12 @@
 #include "speaker.h"
 #include "system.h"
 #include "termination.h"
-#include "wayland_pixels.h"
 #include "window_output.h"
-#include "x11_cells.h"
-#include "x11_desktop.h"
-#include "x11_errors.h"
-#include "x11_output.h"
 
 namespace pc {
 
 namespace {
 
-constexpr const char* display_drivers[] = {"x11", "wayland"};
 // The frame assumed where the window manager cannot tell it (a full-screen start, or a display
 // driver that does not report frames): a title bar and thin borders.
 constexpr window_frame assumed_frame = {40, 4, 8, 4};
@@ -49,6 +44,7 @@ constexpr Uint32 frame_report_poll_ms = 10;
 constexpr int window_map_wait_ms = 2000;
 
 struct window_state {
+  const display_system* system = nullptr;  // chosen as SDL's video starts
   SDL_Window* window = nullptr;
   const window_output* output = nullptr;  // chosen as the window opens
   bool size_stale = true;                 // the window's size may have changed since measured
@@ -142,7 +138,7 @@ void handle(const SDL_Event& event, wait_report& report) {
     report.clock_set = true;
     return;
   }
-  x11_note_event(event);
+  state.system->note_event(event);
   switch (event.type) {
     case SDL_QUIT:
       report.end = end_request::window_closed;
@@ -192,7 +188,7 @@ wait_report sdl_wait_events(int64_t steady_deadline_ms) {
     queue_codes(settle_key_press(state.keyboard), report.keys);
     sdl_present();
     const int64_t now = system_steady_ms();
-    if (x11_window_destroyed()) report.end = end_request::window_closed;
+    if (state.system->window_lost()) report.end = end_request::window_closed;
     report_termination(report, termination_signal());
     if (report.keys || report.clock_set || report.end != end_request::none ||
         now >= steady_deadline_ms) {
@@ -310,14 +306,15 @@ const presenter sdl = {
     .run_changed = sdl_run_changed,
 };
 
-bool init_display() {
-  for (const char* driver : display_drivers) {
+// The system whose driver SDL's video started with, which the environment may choose
+// (SDL_VIDEODRIVER) whatever driver was asked for; null when none did.
+const display_system* init_display() {
+  for (const display_system& asked : display_systems()) {
     // Probing a display that is not named only prints the client library's complaints.
-    const char* named = std::strcmp(driver, "x11") == 0 ? "DISPLAY" : "WAYLAND_DISPLAY";
-    const char* value = std::getenv(named);
+    const char* value = std::getenv(asked.named_by);
     if (value == nullptr || *value == '\0') continue;
     try_buses();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, asked.driver);
     bool started = false;
     {
       const compose_table_scope compose;
@@ -325,12 +322,12 @@ bool init_display() {
     }
     if (!started) continue;
     const char* chosen = SDL_GetCurrentVideoDriver();
-    for (const char* real : display_drivers) {
-      if (chosen != nullptr && std::strcmp(chosen, real) == 0) return true;
+    for (const display_system& real : display_systems()) {
+      if (chosen != nullptr && std::strcmp(chosen, real.driver) == 0) return &real;
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  return false;
+  return nullptr;
 }
 
 // A window manager reports the frame only once the window is mapped, so a window is fitted to the
@@ -345,13 +342,12 @@ void fit_window_to_desktop(int asked_width, int asked_height) {
     SDL_GetWindowSize(state.window, &width, &height);
     if (width != asked_width || height != asked_height) return;
     window_frame told = {};
-    const frame_report report =
-        x11_frame_extents(state.window, told.top, told.left, told.bottom, told.right);
+    const frame_report report = state.system->frame_extents(told);
     if (report == frame_report::reported) {
       frame = told;
       break;
     }
-    if (report == frame_report::not_x11 || system_steady_ms() >= give_up_ms) break;
+    if (report == frame_report::never || system_steady_ms() >= give_up_ms) break;
     SDL_Delay(frame_report_poll_ms);
   }
   const window_fit fit = fit_to_desktop(state.window, frame);
@@ -360,8 +356,7 @@ void fit_window_to_desktop(int asked_width, int asked_height) {
   // A size the manager refused leaves SDL believing in it; asked for the size the window has,
   // SDL takes that in.
   int width = 0, height = 0;
-  if (x11_window_size(state.window, width, height) &&
-      (width != fit.width || height != fit.height)) {
+  if (state.system->window_size(width, height) && (width != fit.width || height != fit.height)) {
     SDL_SetWindowSize(state.window, width, height);
   }
 }
@@ -370,10 +365,6 @@ void fit_window_to_desktop(int asked_width, int asked_height) {
 
 const presenter* open_sdl_presenter(bool windowed) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // SDL 2.26's Wayland driver fakes a move of a hidden pointer by locking it, which it does after
-  // each change of full-screen; showing the cursor again then unlocks a pointer lock it never
-  // got, and crashes (mutter, Alt+Enter). The program never moves the pointer.
-  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
   // A display server that goes away is reported by the display library, with its message; a
   // write to its closed socket must not end the program first, silently, by SIGPIPE. Without a
   // display the signal goes back to what the terminal presenter expects.
@@ -382,54 +373,34 @@ const presenter* open_sdl_presenter(bool windowed) {
   sigemptyset(&pipe_action.sa_mask);
   struct sigaction pipe_before = {};
   sigaction(SIGPIPE, &pipe_action, &pipe_before);
-  x11_ignore_stale_wakeups();
+  for (const display_system& each : display_systems()) each.before_start();
   name_users_session_bus();
-  if (!init_display()) {
+  state.system = init_display();
+  if (state.system == nullptr) {
     sigaction(SIGPIPE, &pipe_before, nullptr);
     return nullptr;
   }
-  // On X11 the server's own scaling (x11_picture), or failing that the window's own framebuffer
-  // (shared memory), is far cheaper than a renderer: no GL threads, a wake-up only when the
-  // picture changes.
-  const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  if (on_x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const display_system& chosen = *state.system;
 
-  // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet. SDL maps
-  // a full-screen X11 window first as a window, then enlarges it: drawn twice, and the title
-  // late. There the window opens hidden, is marked full-screen, and is then shown.
+  // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet.
   const int scale = fit_to_desktop(state.window, assumed_frame).scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (!windowed) flags |= on_x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment leaves the drawing to an SDL renderer, which
-  // on X11 would make the window again for OpenGL as it starts: a new X window, the first one
-  // destroyed under the program's watch. Made for OpenGL from the start, it stays the one window.
-  if (on_x11 && sdl_renderer_asked()) {
-    flags |= SDL_WINDOW_OPENGL;
-  } else if (on_x11) {
-    x11_cells_choose_visual();  // OpenGL takes a visual of its own
-  }
-  if (!on_x11) watch_first_configure();
+  chosen.before_window();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | chosen.window_flags(windowed);
   const auto make_window = [scale](Uint32 with) {
     return SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
                             SDL_WINDOWPOS_CENTERED, screen_width * scale, screen_height * scale,
                             with);
   };
-  const Uint32 without_gl = on_x11 ? 0 : wayland_window_flags();
-  state.window = make_window(flags | without_gl);
-  if (state.window == nullptr && without_gl != 0) {
-    drop_wayland_window_flags();
-    state.window = make_window(flags);
-  }
+  state.window = make_window(flags);
+  if (state.window == nullptr && chosen.retry_without(flags)) state.window = make_window(flags);
   if (state.window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  if (!on_x11) state.output = open_wayland_output(state.window);
+  chosen.window_made(state.window);
   SDL_SetWindowMinimumSize(state.window, screen_width, screen_height);
-  if (on_x11) {
-    state.output =
-        open_x11_output(state.window, windowed, window_map_wait_ms, termination_wake_fd());
-  }
+  state.output =
+      chosen.open_output(state.window, windowed, window_map_wait_ms, termination_wake_fd());
   if (windowed) fit_window_to_desktop(screen_width * scale, screen_height * scale);
   if (state.output == nullptr) state.output = sdl_framebuffer_output();
   state.output->placed(state.window);

@@ -378,10 +378,19 @@ extern "C" __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(co
 }
 
 namespace {
+
 constexpr char program_itself[] = "";
 bool loader_loaded = false;
-}  // namespace
 
+// SDL 2.26's Wayland driver fakes a move of a hidden pointer by locking it, which it does after
+// each change of full-screen; showing the cursor again then unlocks a pointer lock it never got,
+// and crashes (mutter, Alt+Enter). The program never moves the pointer.
+void before_start() {
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
+}
+
+// The flags for SDL_CreateWindow that keep SDL from loading OpenGL (EGL, Mesa) for the window; 0
+// where that cannot be done.
 Uint32 wayland_window_flags() {
   if (!loader_loaded) loader_loaded = SDL_Vulkan_LoadLibrary(program_itself) == 0;
   return loader_loaded ? SDL_WINDOW_VULKAN : 0;
@@ -392,10 +401,25 @@ void drop_wayland_window_flags() {
   loader_loaded = false;
 }
 
+Uint32 window_flags(bool windowed) {
+  return (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | wayland_window_flags();
+}
+
+// A window that failed with those flags is made again without them.
+bool retry_without(Uint32& flags) {
+  if ((flags & SDL_WINDOW_VULKAN) == 0) return false;
+  drop_wayland_window_flags();
+  flags &= ~SDL_WINDOW_VULKAN;
+  return true;
+}
+
+// The window's first commit carries a blank buffer of its size, so that the window's geometry is
+// valid from the first commit on. open_wayland_output ends this.
 void watch_first_configure() {
   SDL_AddEventWatch(attach_at_first_configure, nullptr);
 }
 
+// Null where the window's drawing cannot be taken over (not Wayland, no wl_shm).
 const window_output* open_wayland_output(SDL_Window* window) {
   SDL_DelEventWatch(attach_at_first_configure, nullptr);
   if (!wayland_pixels_open(window)) return nullptr;
@@ -405,6 +429,26 @@ const window_output* open_wayland_output(SDL_Window* window) {
     attach_blank(width, height);
   }
   return &pixels_output;
+}
+
+// Opened as soon as the window is made, before SDL commits its smallest size.
+const window_output* opened = nullptr;
+
+const display_system wayland_system = {
+    .driver = "wayland",
+    .named_by = "WAYLAND_DISPLAY",
+    .before_start = before_start,
+    .before_window = watch_first_configure,
+    .window_flags = window_flags,
+    .retry_without = retry_without,
+    .window_made = [](SDL_Window* window) { opened = open_wayland_output(window); },
+    .open_output = [](SDL_Window*, bool, int, int) { return opened; },
+};
+
+}  // namespace
+
+const display_system& wayland_display_system() {
+  return wayland_system;
 }
 
 }  // namespace pc

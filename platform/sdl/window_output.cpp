@@ -1,8 +1,5 @@
 #include "window_output.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace pc {
 
 namespace {
@@ -97,13 +94,6 @@ void draw_into_surface(SDL_Surface* surface, const screen_update& update, const 
   for (const dirty_box& box : update.boxes) {
     copy_box(surface, *update.picture, colors, box, where, rects);
   }
-}
-
-bool sdl_renderer_asked() {
-  const char* asked = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
-  if (asked == nullptr) return false;
-  return std::strcmp(asked, "0") != 0 && std::strcmp(asked, "false") != 0 &&
-         std::strcmp(asked, "software") != 0;
 }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
-// How the window's pixels reach the screen, chosen once as the window opens: x11_output on X11,
-// wayland_pixels on Wayland, and SDL's own framebuffer where neither can be had.
+// How the window's pixels reach the screen, chosen once as the window opens: the display system's
+// own (display_system.h), x11_output on X11 and wayland_pixels on Wayland, and SDL's framebuffer
+// where the system has none.
 #pragma once
 
 #include <SDL.h>
@@ -34,11 +35,6 @@ struct window_output {
 
 // SDL's own framebuffer of the window, and SDL's full-screen.
 const window_output* sdl_framebuffer_output();
-
-// Whether SDL_FRAMEBUFFER_ACCELERATION in the environment asks SDL to draw the window through a
-// renderer ("1", "opengl", ...), which presents the whole window itself, rather than through its
-// framebuffer ("0", "software").
-bool sdl_renderer_asked();
 
 // SDL's own full-screen, for outputs that have no other way.
 void sdl_fullscreen(SDL_Window* window, bool fullscreen);

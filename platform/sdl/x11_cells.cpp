@@ -92,9 +92,8 @@ void x11_cells_choose_visual() {
   XCloseDisplay(display);
 }
 
-bool x11_cells_open(SDL_Window* window) {
+bool x11_cells_open(const x11_window& x) {
   x11_cells_close();
-  const x11_window x = x11_of(window);
   if (x.display == nullptr) return false;
   XWindowAttributes attributes = {};
   if (XGetWindowAttributes(x.display, x.window, &attributes) == 0 ||

@@ -13,6 +13,7 @@
 
 #include "machine.h"
 #include "screen_drawing.h"
+#include "x11_desktop.h"
 
 namespace pc {
 
@@ -25,7 +26,7 @@ void x11_cells_choose_visual();
 
 // Takes over the window's drawing; false on a visual of direct colours (TrueColor, DirectColor)
 // or one whose pixels the program cannot lay out.
-bool x11_cells_open(SDL_Window* window);
+bool x11_cells_open(const x11_window& x);
 
 // The cell showing the colour, taken from the colormap at its first use (the nearest on a static
 // colormap); black where the colormap has no cell left.

@@ -38,8 +38,7 @@ x11_window x11_of(SDL_Window* window) {
   return {info.info.x11.display, info.info.x11.window};
 }
 
-bool x11_mark_fullscreen(SDL_Window* window) {
-  const x11_window x = x11_of(window);
+bool x11_mark_fullscreen(const x11_window& x) {
   if (x.display == nullptr || !has_window_manager(x.display)) return false;
   Atom fullscreen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
   XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
@@ -47,8 +46,7 @@ bool x11_mark_fullscreen(SDL_Window* window) {
   return true;
 }
 
-bool x11_show_marked(SDL_Window* window, int timeout_ms, int wake_fd) {
-  const x11_window x = x11_of(window);
+bool x11_show_marked(const x11_window& x, int timeout_ms, int wake_fd) {
   if (x.display == nullptr) return false;
   XMapRaised(x.display, x.window);
   XFlush(x.display);
@@ -70,8 +68,7 @@ bool x11_show_marked(SDL_Window* window, int timeout_ms, int wake_fd) {
   }
 }
 
-void x11_set_fullscreen(SDL_Window* window, bool fullscreen) {
-  const x11_window x = x11_of(window);
+void x11_set_fullscreen(const x11_window& x, bool fullscreen) {
   if (x.display == nullptr) return;
   XEvent event = {};
   event.xclient.type = ClientMessage;
@@ -87,8 +84,7 @@ void x11_set_fullscreen(SDL_Window* window, bool fullscreen) {
   XFlush(x.display);
 }
 
-void x11_ignore_property_changes(SDL_Window* window) {
-  const x11_window x = x11_of(window);
+void x11_ignore_property_changes(const x11_window& x) {
   if (x.display == nullptr) return;
   XWindowAttributes attributes = {};
   if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return;
@@ -96,9 +92,8 @@ void x11_ignore_property_changes(SDL_Window* window) {
   XFlush(x.display);
 }
 
-frame_report x11_frame_extents(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
-  const x11_window x = x11_of(window);
-  if (x.display == nullptr) return frame_report::not_x11;
+frame_report x11_frame_extents(const x11_window& x, int& top, int& left, int& bottom, int& right) {
+  if (x.display == nullptr) return frame_report::never;
   constexpr long sides = 4;
   Atom type = None;
   int format = 0;
@@ -121,8 +116,7 @@ frame_report x11_frame_extents(SDL_Window* window, int& top, int& left, int& bot
   return report;
 }
 
-bool x11_window_size(SDL_Window* window, int& width, int& height) {
-  const x11_window x = x11_of(window);
+bool x11_window_size(const x11_window& x, int& width, int& height) {
   if (x.display == nullptr) return false;
   XWindowAttributes attributes = {};
   if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return false;

@@ -1,5 +1,6 @@
-// The program's X11 window beyond what SDL offers: the display and window behind it, full-screen
-// asked of the window manager directly, and a title that changes without waking the program.
+// The program's X11 window beyond what SDL offers: the display and window behind it, taken once
+// by the X11 output, full-screen asked of the window manager directly, and a title that changes
+// without waking the program.
 //
 // Full-screen goes through the window manager's _NET_WM_STATE. SDL maps a full-screen window
 // first as a window and only then asks for full-screen, so the window is drawn twice at start and
@@ -20,6 +21,8 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include "display_system.h"
+
 namespace pc {
 
 struct x11_window {
@@ -27,32 +30,32 @@ struct x11_window {
   Window window = 0;
 };
 
+// The handles of SDL's window. The functions below do nothing (or say no) without a display.
 x11_window x11_of(SDL_Window* window);
 
-// Marks the hidden window to open full-screen when shown. False where that cannot be done (not
-// X11, or no window manager that follows the desktop standard): use SDL's full-screen then.
-bool x11_mark_fullscreen(SDL_Window* window);
+// Marks the hidden window to open full-screen when shown. False where that cannot be done (no
+// display, or no window manager that follows the desktop standard): use SDL's full-screen then.
+bool x11_mark_fullscreen(const x11_window& x);
 
 // Shows the marked window, waiting at most timeout_ms for the window manager to map it, or until
 // wake_fd becomes readable. SDL's own showing waits for the mapping without end: a window manager
 // that does not answer would hold the program before its first picture, deaf even to a
 // termination signal. SDL learns of the mapping from the event, which stays queued for it.
 // False if the mapping was not seen.
-bool x11_show_marked(SDL_Window* window, int timeout_ms, int wake_fd);
+bool x11_show_marked(const x11_window& x, int timeout_ms, int wake_fd);
 
 // Asks the window manager to make the shown window full-screen or a window again.
-void x11_set_fullscreen(SDL_Window* window, bool fullscreen);
+void x11_set_fullscreen(const x11_window& x, bool fullscreen);
 
-// Does nothing for a window that is not an X11 one.
-void x11_ignore_property_changes(SDL_Window* window);
+// The window stops listening for property changes (above), once it is shown and placed.
+void x11_ignore_property_changes(const x11_window& x);
 
 // What the window manager has said of the window's frame (_NET_FRAME_EXTENTS), zero sides
 // included: unknown while the manager has set nothing.
-enum class frame_report { unknown, reported, not_x11 };
-frame_report x11_frame_extents(SDL_Window* window, int& top, int& left, int& bottom, int& right);
+frame_report x11_frame_extents(const x11_window& x, int& top, int& left, int& bottom, int& right);
 
 // The window's size as the X server has it, which SDL does not learn where the window manager
-// refuses a size SDL asked for. False for a window that is not an X11 one.
-bool x11_window_size(SDL_Window* window, int& width, int& height);
+// refuses a size SDL asked for.
+bool x11_window_size(const x11_window& x, int& width, int& height);
 
 }  // namespace pc

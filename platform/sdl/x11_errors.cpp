@@ -4,8 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include "x11_desktop.h"
-
 namespace pc {
 
 namespace {
@@ -37,10 +35,9 @@ void x11_ignore_errors_of(unsigned long resource) {
   ignored_resource = resource;
 }
 
-void x11_watch_window(SDL_Window* window) {
-  const x11_window x = x11_of(window);
-  if (x.display == nullptr) return;
-  watched = x.window;
+void x11_watch_window(unsigned long window) {
+  if (window == None) return;
+  watched = window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

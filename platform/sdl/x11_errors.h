@@ -24,8 +24,9 @@ void x11_ignore_stale_wakeups();
 void x11_ignore_errors_of(unsigned long resource);
 
 // Watches the program's window for its destruction by another client: from now on refusals that
-// name it are ignored, and SDL passes on the display's own events for x11_note_event.
-void x11_watch_window(SDL_Window* window);
+// name it are ignored, and SDL passes on the display's own events for x11_note_event. 0 names
+// none.
+void x11_watch_window(unsigned long window);
 
 // Looks at one of SDL's events for the watched window's destruction.
 void x11_note_event(const SDL_Event& event);

@@ -125,9 +125,8 @@ void send_box(const index_picture& picture, const color_table& colors, const dir
 
 }  // namespace
 
-bool x11_picture_open(SDL_Window* window) {
+bool x11_picture_open(const x11_window& x) {
   x11_picture_close();
-  const x11_window x = x11_of(window);
   if (x.display == nullptr || !has_render(x.display) || !has_pixmaps_of_32_bits(x.display)) {
     return false;
   }

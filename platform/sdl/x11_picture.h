@@ -17,11 +17,12 @@
 
 #include "machine.h"
 #include "screen_drawing.h"
+#include "x11_desktop.h"
 
 namespace pc {
 
 // Takes over the window's drawing; false where the server lacks what it needs.
-bool x11_picture_open(SDL_Window* window);
+bool x11_picture_open(const x11_window& x);
 
 // A colour as the pixmap holds it.
 constexpr uint32_t x11_picture_pixel(const rgb& c) {
