@@ -264,7 +264,6 @@ uint32_t pixel(const rgb& c) {
 
 void show(SDL_Window*, const screen_update& update, const color_table& colors,
           const placement& where) {
-  destroy_retired_unused();
   if (wl.picture == nullptr) wl.picture = make_buffer(wl.width, wl.height);
   shm_buffer* b = wl.picture;
   if (b == nullptr) return;
@@ -276,6 +275,8 @@ void show(SDL_Window*, const screen_update& update, const color_table& colors,
   attach(wl.picture_surface, b, rects.data(), static_cast<int>(rects.size()));
   wl_surface_commit(wl.picture_surface);
   wl_display_flush(wl.display);
+  // Only once the surfaces hold buffers of the new size.
+  destroy_retired_unused();
 }
 
 // Before the window goes. SDL takes a window out of full-screen as it destroys it, and any
