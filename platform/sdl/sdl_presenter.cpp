@@ -158,6 +158,10 @@ void handle(const SDL_Event& event, wait_report& report) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+        // Decorations drawn by the program (libdecor's, on Wayland) change with the focus, and
+        // go out with the window's own surface, which the output commits as it measures.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
           state.size_stale = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -1,7 +1,5 @@
 #include "wayland_pixels.h"
 
-#include "missed_changes.h"
-
 #include <SDL_syswm.h>
 #include <SDL_vulkan.h>
 #include <sys/mman.h>
@@ -19,42 +17,62 @@ namespace pc {
 namespace {
 
 constexpr int bytes_per_pixel = 4;
-// Two buffers take turns; when the compositor holds both, the program waits for one back (mutter
-// releases one as it has copied it, Weston as the other replaces it).
-constexpr size_t most_buffers = 2;
 constexpr uint32_t damage_buffer_since = 4;  // wl_surface version
+constexpr uint32_t compositor_version = damage_buffer_since;
 
 struct shm_buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
   SDL_Surface* surface = nullptr;  // the pixels, to draw into
   size_t bytes = 0;
+  int width = 0, height = 0;
   bool busy = false;  // committed, not yet released by the compositor
-  missed_changes missed;
 };
 
 struct wayland_state {
   SDL_Window* window = nullptr;
   wl_display* display = nullptr;
-  wl_surface* surface = nullptr;
+  wl_surface* window_surface = nullptr;  // SDL's
   wl_event_queue* queue = nullptr;
   wl_registry* registry = nullptr;
   wl_shm* shm = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+  // The picture is shown on a surface of its own over SDL's, committed alone. SDL asks the
+  // compositor for a frame callback on its surface after every frame, and has every commit of it
+  // damage the whole window: each picture committed there woke the program once more when the
+  // compositor had drawn it, and had it redraw the whole window for a few digits.
+  wl_surface* picture_surface = nullptr;
+  wl_subsurface* subsurface = nullptr;
   SDL_PixelFormat* format = nullptr;  // of every buffer
   int width = 0, height = 0;          // the window's, as last measured
-  std::vector<shm_buffer*> buffers;   // of the present size
-  // Of an earlier size: each one is destroyed once the compositor has released it and the surface
-  // holds another, since SDL commits the surface at times of its own (a configure, a change of
-  // full-screen), and a commit that keeps a destroyed buffer fails in the compositor.
+  // The one buffer of the picture, of the present size. Its changes are drawn into it where it is
+  // and committed again with their damage: a compositor that keeps a copy (mutter) has given it
+  // back by then; one that reads it where it is (Weston) keeps it while it is attached, and
+  // reads the changes at its next repaint, which the commit asks for. A second buffer to take
+  // turns with would be given back at every change, and wake the program once more each time.
+  shm_buffer* picture = nullptr;
+  // SDL's surface holds a blank buffer of the window's size beneath the picture, so that the
+  // window is mapped, its geometry valid and its input region whole before and between pictures.
+  shm_buffer* blank = nullptr;
+  // Buffers of an earlier size: each one is destroyed once the compositor has released it and no
+  // surface holds it, since a commit that keeps a destroyed buffer fails in the compositor (SDL
+  // commits its surface at times of its own: a configure, a change of full-screen).
   std::vector<shm_buffer*> retired;
-  const shm_buffer* attached = nullptr;  // the surface's buffer as last committed
 };
 
 wayland_state wl;
 
-void global_added(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+void global_added(void*, wl_registry* registry, uint32_t name, const char* interface,
+                  uint32_t version) {
   if (std::strcmp(interface, wl_shm_interface.name) == 0) {
     wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    wl.compositor = static_cast<wl_compositor*>(wl_registry_bind(
+        registry, name, &wl_compositor_interface, std::min(version, compositor_version)));
+  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    wl.subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
   }
 }
 void global_removed(void*, wl_registry*, uint32_t) {}
@@ -72,20 +90,21 @@ void destroy_buffer(shm_buffer* b) {
   delete b;
 }
 
-void destroy_all(std::vector<shm_buffer*>& buffers) {
-  for (shm_buffer* b : buffers) destroy_buffer(b);
-  buffers.clear();
+void retire(shm_buffer*& b) {
+  if (b != nullptr) wl.retired.push_back(b);
+  b = nullptr;
 }
 
 void destroy_retired_unused() {
+  wl_display_dispatch_queue_pending(wl.display, wl.queue);
   std::erase_if(wl.retired, [](shm_buffer* b) {
-    if (b->busy || b == wl.attached) return false;
+    if (b->busy) return false;
     destroy_buffer(b);
     return true;
   });
 }
 
-// Blank, which the format shows black.
+// Blank, which the format shows black. Its pages are the kernel's to fill until drawn into.
 shm_buffer* make_buffer(int width, int height) {
   const int stride = width * bytes_per_pixel;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
@@ -102,6 +121,8 @@ shm_buffer* make_buffer(int width, int height) {
   auto* b = new shm_buffer;
   b->pixels = static_cast<uint32_t*>(memory);
   b->bytes = bytes;
+  b->width = width;
+  b->height = height;
   wl_shm_pool* pool = wl_shm_create_pool(wl.shm, fd, static_cast<int32_t>(bytes));
   b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
@@ -114,74 +135,51 @@ shm_buffer* make_buffer(int width, int height) {
   return b;
 }
 
-shm_buffer* free_buffer() {
-  wl_display_dispatch_queue_pending(wl.display, wl.queue);
-  destroy_retired_unused();
-  for (shm_buffer* b : wl.buffers) {
-    if (!b->busy) return b;
-  }
-  if (wl.buffers.size() == most_buffers) {
-    // The compositor holds them all: wait for one back rather than draw into one it reads.
-    while (wl_display_roundtrip_queue(wl.display, wl.queue) >= 0) {
-      for (shm_buffer* b : wl.buffers) {
-        if (!b->busy) return b;
-      }
-    }
-    return nullptr;
-  }
-  shm_buffer* b = make_buffer(wl.width, wl.height);
-  if (b != nullptr) wl.buffers.push_back(b);
-  return b;
-}
-
-// Attaches the buffer with the rectangles damaged, for the next commit.
-void attach(shm_buffer* b, const SDL_Rect* rects, int count) {
-  wl_surface_attach(wl.surface, b->buffer, 0, 0);
+// Attaches the buffer with the rectangles damaged, for the surface's next commit.
+void attach(wl_surface* surface, shm_buffer* b, const SDL_Rect* rects, int count) {
+  wl_surface_attach(surface, b->buffer, 0, 0);
   // Buffer and surface coordinates are the same here (scale 1, no transform).
   const bool buffer_damage =
-      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(wl.surface)) >= damage_buffer_since;
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= damage_buffer_since;
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
     if (buffer_damage) {
-      wl_surface_damage_buffer(wl.surface, r.x, r.y, r.w, r.h);
+      wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
     } else {
-      wl_surface_damage(wl.surface, r.x, r.y, r.w, r.h);
+      wl_surface_damage(surface, r.x, r.y, r.w, r.h);
     }
   }
   b->busy = true;
-  wl.attached = b;
 }
 
-void copy_rect(const shm_buffer* from, shm_buffer* to, const SDL_Rect& r) {
-  const int stride = wl.width * bytes_per_pixel;
-  const auto row_bytes = static_cast<size_t>(r.w) * bytes_per_pixel;
-  const ptrdiff_t left = static_cast<ptrdiff_t>(r.x) * bytes_per_pixel;
-  const auto* source = reinterpret_cast<const uint8_t*>(from->pixels);
-  auto* target = reinterpret_cast<uint8_t*>(to->pixels);
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride + left;
-    std::memcpy(target + row, source + row, row_bytes);
-  }
+// A blank buffer of the size for SDL's surface, for its next commit to carry; the one it had is
+// destroyed once the compositor lets it go.
+void attach_blank(int width, int height) {
+  const SDL_Rect whole = {0, 0, width, height};
+  shm_buffer* blank = make_buffer(whole.w, whole.h);
+  if (blank == nullptr) return;
+  retire(wl.blank);
+  wl.blank = blank;
+  attach(wl.window_surface, blank, &whole, 1);
 }
 
-// The buffer to draw the next picture into, up to date: what it missed while another was shown
-// is copied from the one shown last.
-shm_buffer* buffer_to_draw() {
-  shm_buffer* b = free_buffer();
-  if (b == nullptr) return nullptr;
-  const shm_buffer* latest = nullptr;
-  for (const shm_buffer* other : wl.buffers) {
-    if (other == wl.attached && other != b) latest = other;
-  }
-  if (latest == nullptr) {
-    if (b->missed.all) SDL_FillRect(b->surface, nullptr, SDL_MapRGB(wl.format, 0, 0, 0));
-  } else if (b->missed.all) {
-    copy_rect(latest, b, {0, 0, wl.width, wl.height});
-  } else {
-    for (const SDL_Rect& r : b->missed.rects) copy_rect(latest, b, r);
-  }
-  clear_missed(b->missed);
-  return b;
+wl_region* region_of(int width, int height) {
+  wl_region* region = wl_compositor_create_region(wl.compositor);
+  if (width > 0) wl_region_add(region, 0, 0, width, height);
+  return region;
+}
+
+// The picture's surface takes no input, so that the pointer and the keyboard stay SDL's.
+bool make_picture_surface() {
+  wl.picture_surface = wl_compositor_create_surface(wl.compositor);
+  wl.subsurface =
+      wl_subcompositor_get_subsurface(wl.subcompositor, wl.picture_surface, wl.window_surface);
+  if (wl.picture_surface == nullptr || wl.subsurface == nullptr) return false;
+  wl_subsurface_set_desync(wl.subsurface);
+  wl_region* none = region_of(0, 0);
+  wl_surface_set_input_region(wl.picture_surface, none);
+  wl_region_destroy(none);
+  return true;
 }
 
 void wayland_pixels_close();
@@ -195,7 +193,7 @@ bool wayland_pixels_open(SDL_Window* window) {
   }
   wl.window = window;
   wl.display = info.info.wl.display;
-  wl.surface = info.info.wl.surface;
+  wl.window_surface = info.info.wl.surface;
   // A queue of our own: SDL's dispatching of its events never runs our listeners.
   wl.queue = wl_display_create_queue(wl.display);
   auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(wl.display));
@@ -205,48 +203,48 @@ bool wayland_pixels_open(SDL_Window* window) {
   wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
   wl_display_roundtrip_queue(wl.display, wl.queue);
   wl.format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-  if (wl.shm == nullptr || wl.format == nullptr) {
+  if (wl.shm == nullptr || wl.compositor == nullptr || wl.subcompositor == nullptr ||
+      wl.format == nullptr) {
     wayland_pixels_close();
     return false;
   }
   return true;
 }
 
-// Takes in the window's present size: the buffers of another size are retired.
+// Takes in the window's present size after a change of the window (its size, its full-screen,
+// its focus): the buffers of another size are retired, and SDL's surface is given a blank one of
+// the new size. SDL's surface is committed: what changed with the window (the decorations'
+// subsurfaces, redrawn for the focus) is shown with its next commit, which the pictures no longer
+// make.
 bool take_window_size() {
   int width = 0, height = 0;
   SDL_GetWindowSize(wl.window, &width, &height);
   if (width <= 0 || height <= 0) return false;
-  if (width == wl.width && height == wl.height) return true;
-  wl.retired.insert(wl.retired.end(), wl.buffers.begin(), wl.buffers.end());
-  wl.buffers.clear();
-  wl.width = width;
-  wl.height = height;
+  if (width != wl.width || height != wl.height) {
+    retire(wl.picture);
+    wl.width = width;
+    wl.height = height;
+    if (wl.blank == nullptr || wl.blank->width != width || wl.blank->height != height) {
+      attach_blank(width, height);
+    }
+    // The picture hides SDL's surface: the compositor need not draw what is beneath it.
+    wl_region* whole = region_of(width, height);
+    wl_surface_set_opaque_region(wl.picture_surface, whole);
+    wl_region_destroy(whole);
+  }
+  wl_surface_commit(wl.window_surface);
   return true;
 }
 
-// Shows the buffer's rectangles that changed; all of it when count is 0.
-void show_buffer(shm_buffer* shown, const SDL_Rect* rects, int count) {
-  const bool all = count == 0;
-  const SDL_Rect whole = {0, 0, wl.width, wl.height};
-  if (all) {
-    rects = &whole;
-    count = 1;
-  }
-  for (shm_buffer* b : wl.buffers) {
-    if (b != shown) miss_changes(b->missed, rects, all ? 0 : count);
-  }
-  attach(shown, rects, count);
-  wl_surface_commit(wl.surface);
-  wl_display_flush(wl.display);
-}
-
-// After the window: by then the compositor has let go of the surface, and so of its buffer.
+// After the window: by then the compositor has let go of the surfaces, and so of their buffers.
 void wayland_pixels_close() {
   if (wl.queue != nullptr) wl_display_roundtrip_queue(wl.display, wl.queue);
-  destroy_all(wl.buffers);
-  destroy_all(wl.retired);
+  retire(wl.picture);
+  retire(wl.blank);
+  for (shm_buffer* b : wl.retired) destroy_buffer(b);
   if (wl.format != nullptr) SDL_FreeFormat(wl.format);
+  if (wl.subcompositor != nullptr) wl_subcompositor_destroy(wl.subcompositor);
+  if (wl.compositor != nullptr) wl_compositor_destroy(wl.compositor);
   if (wl.shm != nullptr) wl_shm_destroy(wl.shm);
   if (wl.registry != nullptr) wl_registry_destroy(wl.registry);
   if (wl.queue != nullptr) wl_event_queue_destroy(wl.queue);
@@ -264,32 +262,38 @@ uint32_t pixel(const rgb& c) {
   return SDL_MapRGB(wl.format, c.r, c.g, c.b);
 }
 
-// Drawn straight into a buffer the compositor is not reading.
 void show(SDL_Window*, const screen_update& update, const color_table& colors,
           const placement& where) {
-  shm_buffer* b = buffer_to_draw();
+  if (wl.picture == nullptr) wl.picture = make_buffer(wl.width, wl.height);
+  shm_buffer* b = wl.picture;
   if (b == nullptr) return;
   if (update.whole) SDL_FillRect(b->surface, nullptr, SDL_MapRGB(wl.format, 0, 0, 0));
   std::vector<SDL_Rect> rects;
   draw_into_surface(b->surface, update, colors, where, rects);
-  if (update.whole || !rects.empty()) {
-    show_buffer(b, rects.data(), update.whole ? 0 : static_cast<int>(rects.size()));
-  }
+  if (update.whole) rects.assign(1, SDL_Rect{0, 0, wl.width, wl.height});
+  if (rects.empty()) return;
+  attach(wl.picture_surface, b, rects.data(), static_cast<int>(rects.size()));
+  wl_surface_commit(wl.picture_surface);
+  wl_display_flush(wl.display);
+  // Only once the surfaces hold buffers of the new size.
+  destroy_retired_unused();
 }
 
 // Before the window goes. SDL takes a window out of full-screen as it destroys it, and any
 // configure the compositor sent since the last picture leaves a new window geometry for the next
-// commit, which would be SDL's own with no buffer: an invalid geometry to mutter. Out of
-// full-screen here, with what the compositor said taken in, the geometry goes out with the last
-// picture, still attached.
+// commit: taken in here, with the blank buffer still attached, the geometry goes out valid.
 void commit_before_close() {
   if (wl.window == nullptr) return;
   if ((SDL_GetWindowFlags(wl.window) & SDL_WINDOW_FULLSCREEN) != 0) {
     SDL_SetWindowFullscreen(wl.window, 0);
   }
   SDL_PumpEvents();
-  if (wl.attached == nullptr) return;
-  wl_surface_commit(wl.surface);
+  if (wl.subsurface != nullptr) wl_subsurface_destroy(wl.subsurface);
+  if (wl.picture_surface != nullptr) wl_surface_destroy(wl.picture_surface);
+  wl.subsurface = nullptr;
+  wl.picture_surface = nullptr;
+  if (wl.blank == nullptr) return;
+  wl_surface_commit(wl.window_surface);
   wl_display_flush(wl.display);
 }
 
@@ -333,22 +337,12 @@ vk_result enumerate_instance_extensions(const char* layer, uint32_t* count,
   return given < offered_count ? vk_incomplete : vk_success;
 }
 
-// SDL commits the window's surface at times of its own, with the window's geometry: as it shows
-// a new window within SDL_CreateWindow, once it has acknowledged the compositor's first
-// configure, and when the window's smallest size is set. Committed with no buffer, the geometry
-// is invalid to mutter (where no decoration plugin adds surfaces of its own), so a blank buffer of
-// the window's size is attached as soon as the surface can take one, for SDL's commit to carry;
-// it is destroyed once the compositor lets it go.
-void attach_blank(int width, int height) {
-  const SDL_Rect whole = {0, 0, width, height};
-  shm_buffer* blank = make_buffer(whole.w, whole.h);
-  if (blank == nullptr) return;
-  wl.retired.push_back(blank);
-  attach(blank, &whole, 1);
-}
-
-// Within SDL_CreateWindow, a full-screen window's first configure comes with a resize, reported
-// before SDL commits.
+// SDL commits its surface at times of its own, with the window's geometry: as it shows a new
+// window within SDL_CreateWindow, once it has acknowledged the compositor's first configure, and
+// when the window's smallest size is set. Committed with no buffer, the geometry is invalid to
+// mutter (where no decoration plugin adds surfaces of its own), so the blank buffer is attached as
+// soon as the surface can take one, for SDL's commit to carry. Within SDL_CreateWindow, a
+// full-screen window's first configure comes with a resize, reported before SDL commits.
 int attach_at_first_configure(void*, SDL_Event* event) {
   if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_RESIZED ||
       wl.window != nullptr) {
@@ -423,10 +417,14 @@ void watch_first_configure() {
 const window_output* open_wayland_output(SDL_Window* window) {
   SDL_DelEventWatch(attach_at_first_configure, nullptr);
   if (!wayland_pixels_open(window)) return nullptr;
-  if (wl.attached == nullptr) {
+  if (wl.blank == nullptr) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     attach_blank(width, height);
+  }
+  if (!make_picture_surface()) {
+    wayland_pixels_close();
+    return nullptr;
   }
   return &pixels_output;
 }

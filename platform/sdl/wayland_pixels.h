@@ -7,9 +7,9 @@
 // that changes by a few digits a second. Here a change costs drawing the changed pixels, and
 // copying them once into the other buffer.
 //
-// The program draws straight into a buffer of the window's size that the compositor is not
-// reading, attaches it and marks the drawn rectangles damaged. A buffer behind the one shown
-// first takes in, from that one, the changes it missed.
+// The program draws straight into one buffer of the window's size, shown on a surface of its own
+// over SDL's, and commits it again with the drawn rectangles damaged: a picture that changes once
+// a second costs one wake-up a second where the compositor reads the buffer in place (Weston).
 #pragma once
 
 #include "display_system.h"

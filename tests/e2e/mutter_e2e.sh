@@ -59,8 +59,16 @@ start_program() {
   program_pid=$!
   stop_at_exit process "$program_pid"
 }
+# expect_screen STAGE [AFTER]: with AFTER, a picture the scripted run first showed later than
+# AFTER ms; the time of the one seen is kept in $work/seen_ms.
 expect_screen() {
-  if "$check" screen "$1" "$screen_wait_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
+  local said
+  if said=$("$check" screen "$1" "$screen_wait_s" "$work" ${2:+"$2"}); then
+    pass "screen $1${2:+, later than $2 ms}"
+    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
+  else
+    give_up "screen $1${2:+, later than $2 ms}"
+  fi
 }
 # The cairo plugin's title bar of a focused window, at least the width of the picture at scale 1
 # and 20 pixels high.
@@ -102,6 +110,8 @@ for round in 1 2; do
 done
 keys space
 expect_screen counting
+# The readout moves on, drawn again into the buffer the compositor was shown.
+expect_screen counting "$(cat "$work/seen_ms")"
 keys x x
 expect_screen again
 keys Escape

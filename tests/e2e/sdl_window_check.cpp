@@ -4,9 +4,11 @@
 // from running it in the scripted world with the same keys; the text screen is drawn the way the
 // window draws it.
 //
-//   sdl_window_check screen <stage> <seconds> <output dir>
+//   sdl_window_check screen <stage> <seconds> <output dir> [after ms]
 //     waits until the screen shows one of the pictures of that stage, full-screen: the X screen
-//     of DISPLAY, or without one Weston's output through weston-screenshooter
+//     of DISPLAY, or without one Weston's output through weston-screenshooter; prints when the
+//     scripted run first showed it ("at N ms"), and with an "after" only a picture first shown
+//     later counts (the readout has moved on)
 //   sdl_window_check terminal <stage> <seconds> <window id> <output dir>
 //     the same for a terminal window that draws the graphics screens in its own pixels: the
 //     picture is found where the window is not black, at a whole scale, and its colours may be
@@ -105,8 +107,12 @@ std::string key_of(const scripted::picture& p) {
                      p.pixels.size() * sizeof(pc::rgb));
 }
 
+struct expected_picture {
+  scripted::picture picture;
+  int64_t first_ms = 0;  // when the scripted run first showed it
+};
 struct expectation {
-  std::map<std::string, scripted::picture> pictures;  // distinct, by their pixels
+  std::map<std::string, expected_picture> pictures;  // distinct, by their pixels
   std::vector<scripted::tone> tones;
 };
 
@@ -124,7 +130,10 @@ expectation run_scripted(const stage* wanted) {
       shown.push_back(text_picture(true));
       shown.push_back(text_picture(false));
     }
-    for (scripted::picture& p : shown) e.pictures.emplace(key_of(p), std::move(p));
+    for (scripted::picture& p : shown) {
+      std::string key = key_of(p);
+      e.pictures.emplace(std::move(key), expected_picture{std::move(p), now});
+    }
   });
   const scripted::outcome o = scripted::run([] { run_program(); });
   if (o.how != scripted::ending::exit || o.exit_code != 2) {
@@ -259,7 +268,7 @@ int64_t differences(const scripted::picture& screen, const scripted::picture& ex
 constexpr int sixel_tolerance = 2;
 
 int check_screen(const char* stage_name, double seconds, const std::string& out_dir,
-                 Window window = 0) {
+                 Window window = 0, int64_t after_ms = -1) {
   const stage* wanted = nullptr;
   for (const stage& s : stages) {
     if (std::strcmp(s.name, stage_name) == 0) wanted = &s;
@@ -299,12 +308,15 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
     if (screen.pixels.empty()) continue;
     const pc::placement placed =
         terminal ? terminal_placement(screen) : pc::place_picture(screen.width, screen.height);
-    for (const auto& [key, picture] : e.pictures) {
+    for (const auto& [key, expected] : e.pictures) {
       if (placed.scale == 0) break;
+      if (expected.first_ms <= after_ms) continue;
+      const scripted::picture& picture = expected.picture;
       const int64_t d = differences(screen, picture, placed, terminal ? sixel_tolerance : 0);
       if (d == 0) {
-        std::printf("screen shows the %s stage (%dx%d, scale %d at %d,%d)\n", stage_name,
-                    screen.width, screen.height, placed.scale, placed.x, placed.y);
+        std::printf("screen shows the %s stage (%dx%d, scale %d at %d,%d) at %lld ms\n", stage_name,
+                    screen.width, screen.height, placed.scale, placed.x, placed.y,
+                    static_cast<long long>(expected.first_ms));
         if (display != nullptr) XCloseDisplay(display);
         return 0;
       }
@@ -391,16 +403,18 @@ int check_tones(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "screen") == 0) {
-    return check_screen(argv[2], std::stod(argv[3]), argv[4]);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "screen") == 0) {
+    return check_screen(argv[2], std::stod(argv[3]), argv[4], 0,
+                        argc == 6 ? std::stoll(argv[5]) : -1);
   }
   if (argc == 6 && std::strcmp(argv[1], "terminal") == 0) {
     return check_screen(argv[2], std::stod(argv[3]), argv[5],
                         static_cast<Window>(std::strtoul(argv[4], nullptr, 0)));
   }
   if (argc == 3 && std::strcmp(argv[1], "tones") == 0) return check_tones(argv[2]);
-  std::fprintf(stderr,
-               "usage: sdl_window_check screen <stage> <seconds> <dir> | terminal <stage> "
-               "<seconds> <window id> <dir> | tones <raw file>\n");
+  std::fprintf(
+      stderr,
+      "usage: sdl_window_check screen <stage> <seconds> <dir> [after ms] | terminal <stage> "
+      "<seconds> <window id> <dir> | tones <raw file>\n");
   return 64;
 }

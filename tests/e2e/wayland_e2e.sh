@@ -48,8 +48,16 @@ start_program() {
 }
 
 # Each screen after the first follows from the keys typed at the one before.
+# expect_screen STAGE [AFTER]: with AFTER, a picture the scripted run first showed later than
+# AFTER ms; the time of the one seen is kept in $work/seen_ms.
 expect_screen() {
-  if "$check" screen "$1" "$screen_wait_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
+  local said
+  if said=$("$check" screen "$1" "$screen_wait_s" "$work" ${2:+"$2"}); then
+    pass "screen $1${2:+, later than $2 ms}"
+    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
+  else
+    give_up "screen $1${2:+, later than $2 ms}"
+  fi
 }
 
 # The keys the test types, by their Linux input codes.
@@ -77,6 +85,8 @@ keys alt+Return
 expect_screen prompt
 keys space
 expect_screen counting
+# The readout moves on, drawn again into the buffer the compositor was shown.
+expect_screen counting "$(cat "$work/seen_ms")"
 keys x
 keys x
 expect_screen again
