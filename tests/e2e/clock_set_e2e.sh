@@ -44,13 +44,6 @@ if [[ $where == window ]]; then
     if window=$(program_window "$program_pid"); then activate_window "$window" || true; fi
     wait_for "the title's key wait" shows_stage title-waits
   }
-  enter_minutes() { keys space "$1" Return n n; }
-  start_run() {
-    wait_for "the closing line" shows_stage begin
-    next_second
-    keys space
-  }
-  escape() { keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" x11; }
   ended_with() { expect_exit "$1" "the program"; }
 else
@@ -70,19 +63,19 @@ echo \$? > $work/exit" Enter
   }
   use_driver tmux
   program_running() { program_pid=$(pgrep -P "$(tmux_pane '#{pane_pid}')"); }
-  enter_minutes() { tmux_keys Space "$1" Enter n n; }
-  start_run() {
-    wait_for "the closing line" shows_stage begin
-    next_second
-    tmux_keys Space
-  }
-  escape() { tmux_keys Escape; }
   readout() { "$check" readout "$program_pid" "$step_s" tmux "$e2e_socket" vq; }
   ended_with() {
     program_pid=
     expect_pane_exit "$1" "the program"
   }
 fi
+enter_minutes() { press space "$1" Return n n; }
+start_run() {
+  wait_for "the closing line" shows_stage begin
+  next_second
+  press space
+}
+escape() { press Escape; }
 
 # While counting: the clock set back with and without the system's word of it.
 start "$work/counting.raw"

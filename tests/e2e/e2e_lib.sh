@@ -237,6 +237,22 @@ expect_pane_exit() {
   e2e_judge_exit "$expected" "$(cat "$file")" "$what"
 }
 
+# expect_screen STAGE [AFTER] [LABEL]: waits until the screen shows one of the pictures of the
+# stage, as the script's $screen_check (sdl_window_check) compares it with the scripted world's,
+# for $screen_wait_s (the patience unless the script sets it), and gives up if none shows. With
+# AFTER, only a picture the scripted run first showed later than AFTER ms counts: the readout has
+# moved on. When the one seen was first shown is kept in $work/seen_ms; LABEL names the case.
+expect_screen() {
+  local said what="${3:+$3: }screen $1${2:+, later than $2 ms}"
+  if said=$("${screen_check:?no screen check named}" screen "$1" \
+    "${screen_wait_s:-$e2e_patience_s}" "$work" ${2:+"$2"}); then
+    pass "$what"
+    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
+  else
+    give_up "$what"
+  fi
+}
+
 # expect_idle PID WHAT: the process, waiting, uses little of the CPU: fewer than a quarter of the
 # clock ticks of the time it is watched (a loop that spins uses them all, even on a busy machine).
 e2e_idle_watch_s=2 e2e_idle_ticks=50

@@ -13,7 +13,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-check=$2
+screen_check=$2
 screen_size=1920x1080
 screen_wait_s=10
 begin_checks "mutter end-to-end" "$3"
@@ -58,17 +58,6 @@ start_program() {
   env -u DISPLAY WAYLAND_DISPLAY="$socket" "$program" "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
   stop_at_exit process "$program_pid"
-}
-# expect_screen STAGE [AFTER]: with AFTER, a picture the scripted run first showed later than
-# AFTER ms; the time of the one seen is kept in $work/seen_ms.
-expect_screen() {
-  local said
-  if said=$("$check" screen "$1" "$screen_wait_s" "$work" ${2:+"$2"}); then
-    pass "screen $1${2:+, later than $2 ms}"
-    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
-  else
-    give_up "screen $1${2:+, later than $2 ms}"
-  fi
 }
 # The cairo plugin's title bar of a focused window, at least the width of the picture at scale 1
 # and 20 pixels high.

@@ -8,7 +8,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-check=$2
+screen_check=$2
 screen_size=1280x1024
 begin_checks "window end-to-end" "$3"
 
@@ -31,11 +31,6 @@ start_program() {
   stop_at_exit process "$program_pid"
   window=$(program_window "$program_pid") || give_up "no window appeared"
   activate_window "$window" || give_up "the window never had the focus"
-}
-
-# Each screen after the first follows from the keys typed at the one before.
-expect_screen() {
-  if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "screen $1"; else give_up "screen $1"; fi
 }
 
 window_size() {
@@ -78,7 +73,7 @@ keys x
 expect_screen again
 keys Escape
 expect_exit 2 "ESC on the countdown screen"
-if "$check" tones "$work/audio.raw"; then pass "tones"; else fail "tones"; fi
+if "$screen_check" tones "$work/audio.raw"; then pass "tones"; else fail "tones"; fi
 
 # Started in a window, closed by the window manager.
 start_program --window

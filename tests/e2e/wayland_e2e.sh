@@ -9,7 +9,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-check=$2
+screen_check=$2
 keys_module=$3
 screen_size=1280x1024
 screen_wait_s=10
@@ -45,19 +45,6 @@ start_program() {
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
   stop_at_exit process "$program_pid"
-}
-
-# Each screen after the first follows from the keys typed at the one before.
-# expect_screen STAGE [AFTER]: with AFTER, a picture the scripted run first showed later than
-# AFTER ms; the time of the one seen is kept in $work/seen_ms.
-expect_screen() {
-  local said
-  if said=$("$check" screen "$1" "$screen_wait_s" "$work" ${2:+"$2"}); then
-    pass "screen $1${2:+, later than $2 ms}"
-    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
-  else
-    give_up "screen $1${2:+, later than $2 ms}"
-  fi
 }
 
 # The keys the test types, by their Linux input codes.

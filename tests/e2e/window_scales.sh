@@ -11,7 +11,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1
-check=$2
+screen_check=$2
 begin_checks "window scales" "$3"
 
 need_x_tools openbox xdotool xprop
@@ -19,10 +19,6 @@ need_x_tools openbox xdotool xprop
 export SDL_AUDIODRIVER=dummy
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/sdl_window_lsan.supp"
-
-expect_screen() {
-  if "$check" screen "$1" "$e2e_patience_s" "$work"; then pass "$2: screen $1"; else give_up "$2: screen $1"; fi
-}
 
 # Mesa's software OpenGL keeps allocations made from the code it generates, which the leak check
 # can neither name nor suppress: it is off for that one case.
@@ -48,11 +44,11 @@ for case in "${cases[@]}"; do
   stop_at_exit process "$program_pid"
   window=$(program_window "$program_pid") || give_up "$name: no window appeared"
   activate_window "$window" || give_up "$name: the window never had the focus"
-  expect_screen title "$name"
+  expect_screen title "" "$name"
   keys space 1 Return n n
-  expect_screen prompt "$name"
+  expect_screen prompt "" "$name"
   keys space
-  expect_screen counting "$name"
+  expect_screen counting "" "$name"
   keys Escape
   expect_exit 2 "$name: ESC on the countdown screen"
 done
