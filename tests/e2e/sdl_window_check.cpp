@@ -308,11 +308,12 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
     if (screen.pixels.empty()) continue;
     const pc::placement placed =
         terminal ? terminal_placement(screen) : pc::place_picture(screen.width, screen.height);
-    for (const auto& [key, expected] : e.pictures) {
+    for (const auto& shown : e.pictures) {
+      const expected_picture& expected = shown.second;
       if (placed.scale == 0) break;
       if (expected.first_ms <= after_ms) continue;
-      const scripted::picture& picture = expected.picture;
-      const int64_t d = differences(screen, picture, placed, terminal ? sixel_tolerance : 0);
+      const int64_t d =
+          differences(screen, expected.picture, placed, terminal ? sixel_tolerance : 0);
       if (d == 0) {
         std::printf("screen shows the %s stage (%dx%d, scale %d at %d,%d) at %lld ms\n", stage_name,
                     screen.width, screen.height, placed.scale, placed.x, placed.y,
@@ -322,7 +323,7 @@ int check_screen(const char* stage_name, double seconds, const std::string& out_
       }
       if (d < fewest) {
         fewest = d;
-        nearest = &picture;
+        nearest = &expected.picture;
       }
     }
   }
