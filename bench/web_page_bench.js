@@ -21,8 +21,12 @@ function processes(browserPid) {
       // Chromium retitles its children, which joins their arguments with spaces.
       const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split(/[\0 ]/);
       const typeArg = cmdline.find((a) => a.startsWith('--type='));
-      all.push({pid: Number(entry), parent: Number(fields[1]), type: typeArg ? typeArg.slice(7) : 'browser',
-                ticks: Number(fields[11]) + Number(fields[12])});
+      all.push({
+        pid: Number(entry),
+        parent: Number(fields[1]),
+        type: typeArg ? typeArg.slice(7) : 'browser',
+        ticks: Number(fields[11]) + Number(fields[12])
+      });
     } catch (e) {
       // gone meanwhile
     }
@@ -67,7 +71,8 @@ async function main() {
       await new Promise((r) => setTimeout(r, seconds * 1000));
       const after = ticksByProcess(pid);
       const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
-      const share = (key) => 100 * ((after[key] || 0) - (before[key] || 0)) / ticksPerSecond / elapsed;
+      const share = (key) =>
+          100 * ((after[key] || 0) - (before[key] || 0)) / ticksPerSecond / elapsed;
       // The page's renderer is the busiest one; a spare one the browser keeps ready stays idle.
       const shares = {renderer: 0, 'other renderers': 0};
       for (const key of Object.keys(after)) {
@@ -96,11 +101,17 @@ async function main() {
     await waitFor('the countdown screen', async () => (await corner()) === 0xffffff);
     const counting = await measure();
 
-    const others = Object.keys(counting).filter((t) => t !== 'renderer' && t !== 'zygote').sort()
-        .map((t) => `${t} ${counting[t].toFixed(2)} %`).join(', ');
-    console.log(`web page, flashing ${flash === 'y' ? 'on ' : 'off'}, ${seconds} s: renderer ${counting.renderer.toFixed(2)} %` +
-                ` of a core while counting (target <= 1 %), ${idle.renderer.toFixed(2)} % idle on the title` +
-                ` screen; while counting ${others}`);
+    const others = Object.keys(counting)
+                       .filter((t) => t !== 'renderer' && t !== 'zygote')
+                       .sort()
+                       .map((t) => `${t} ${counting[t].toFixed(2)} %`)
+                       .join(', ');
+    console.log(
+        `web page, flashing ${flash === 'y' ? 'on ' : 'off'}, ${seconds} s: renderer ${
+            counting.renderer.toFixed(2)} %` +
+        ` of a core while counting (target <= 1 %), ${
+            idle.renderer.toFixed(2)} % idle on the title` +
+        ` screen; while counting ${others}`);
     if (errors.length) console.log(`script errors: ${errors.join('; ')}`);
   } finally {
     await close();

@@ -6,13 +6,15 @@
 
 const cachePrefix = 'vestrel-quadrin-';
 const cacheName = cachePrefix + '@VERSION@';
+// The build writes the list in place of the mark.
+// clang-format off
 const files = [@FILES@];
+// clang-format on
 
 self.addEventListener('install', (event) => {
   const fresh = files.map((file) => new Request(file, {cache: 'reload'}));
-  event.waitUntil(caches.open(cacheName)
-                      .then((cache) => cache.addAll(fresh))
-                      .then(() => self.skipWaiting()));
+  event.waitUntil(
+      caches.open(cacheName).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
@@ -32,6 +34,5 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   const fetched = () => fetch(request);
-  event.respondWith(caches.match(request, {ignoreSearch: true})
-                        .then((kept) => kept || fetched()));
+  event.respondWith(caches.match(request, {ignoreSearch: true}).then((kept) => kept || fetched()));
 });

@@ -29,10 +29,10 @@ mergeInto(LibraryManager.library, {
     repaint: true,  // the whole picture is wanted again (shown again, resized)
     screenText: null,
     said: null,
-    typing: null,  // the text area a phone types into, focused while the program reads a line
-    typed: [],  // the characters the text area held after its last change
-    lastPointer: '',  // the pointerType of the last press on the picture
-    beside: null,  // the page's control the picture keeps clear of
+    typing: null,       // the text area a phone types into, focused while the program reads a line
+    typed: [],          // the characters the text area held after its last change
+    lastPointer: '',    // the pointerType of the last press on the picture
+    beside: null,       // the page's control the picture keeps clear of
     besideWatch: null,  // follows its size, which is none once it is hidden
 
     // The bits vq_web_next_key returns, as web_presenter.cpp reads them: each modifier by the
@@ -49,20 +49,21 @@ mergeInto(LibraryManager.library, {
     browserKeeps: function(e) {
       if (e.metaKey) return true;
       if (e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return true;
-      if (e.ctrlKey && e.shiftKey && ['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT', 'KeyW', 'Tab'].includes(e.code)) {
+      if (e.ctrlKey && e.shiftKey &&
+          ['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT', 'KeyW', 'Tab'].includes(e.code)) {
         return true;
       }
-      if (e.ctrlKey && !e.altKey &&
-          ['KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ', 'Tab', 'PageUp', 'PageDown', 'Equal',
-           'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract'].includes(e.code)) {
+      if (e.ctrlKey && !e.altKey && [
+            'KeyR', 'KeyW', 'KeyT', 'KeyN', 'KeyL', 'KeyQ', 'Tab', 'PageUp', 'PageDown', 'Equal',
+            'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract'
+          ].includes(e.code)) {
         return true;
       }
       return false;
     },
 
-    fullscreenToggle: function(e) {
-      return (e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey && !e.ctrlKey;
-    },
+    fullscreenToggle: function(
+        e) { return (e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey && !e.ctrlKey; },
 
     toggleFullscreen: function() {
       const doc = VQ.canvas.ownerDocument;
@@ -86,8 +87,15 @@ mergeInto(LibraryManager.library, {
     },
 
     queueNamedKey: function(code, key = code) {
-      VQ.keys.push({code: code, key: key, shift: false, ctrl: false, alt: false, altGraph: false,
-                    numLock: false});
+      VQ.keys.push({
+        code: code,
+        key: key,
+        shift: false,
+        ctrl: false,
+        alt: false,
+        altGraph: false,
+        numLock: false
+      });
     },
 
     queueText: function(text) {
@@ -176,10 +184,14 @@ mergeInto(LibraryManager.library, {
       const control = VQ.beside;
       if (!control || control.hidden) return page;
       const box = control.getBoundingClientRect();
-      const strip = {width: page.width - box.left + page.width - box.right,
-                     height: page.height - box.top + page.height - box.bottom};
-      const beside = {width: page.width - strip.width, height: page.height, right: strip.width, bottom: 0};
-      const above = {width: page.width, height: page.height - strip.height, right: 0, bottom: strip.height};
+      const strip = {
+        width: page.width - box.left + page.width - box.right,
+        height: page.height - box.top + page.height - box.bottom
+      };
+      const beside =
+          {width: page.width - strip.width, height: page.height, right: strip.width, bottom: 0};
+      const above =
+          {width: page.width, height: page.height - strip.height, right: 0, bottom: strip.height};
       const fit = (r) => Math.min(r.width / 640, r.height / 480);
       return fit(beside) >= fit(above) ? beside : above;
     },
@@ -343,9 +355,7 @@ mergeInto(LibraryManager.library, {
 
   // Whether the page is hidden, when drawing and blinking would be for nobody.
   vq_web_hidden__deps: ['$VQ'],
-  vq_web_hidden: function() {
-    return VQ.canvas.ownerDocument.hidden ? 1 : 0;
-  },
+  vq_web_hidden: function() { return VQ.canvas.ownerDocument.hidden ? 1 : 0; },
 
   // Whether the whole picture must be shown again; asking clears it.
   vq_web_take_repaint__deps: ['$VQ'],
@@ -360,7 +370,8 @@ mergeInto(LibraryManager.library, {
   vq_web_show: function(pixels, x, y, width, height) {
     if (!VQ.picture || VQ.picture.data.buffer !== HEAPU8.buffer ||
         VQ.picture.data.byteOffset !== pixels) {
-      VQ.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+      VQ.picture =
+          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
     }
     VQ.context.putImageData(VQ.picture, 0, 0, x, y, width, height);
   },

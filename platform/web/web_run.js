@@ -14,14 +14,12 @@ mergeInto(LibraryManager.library, {
   $VQ_RUN: {
     notification: null,
     firstTitle: null,
-    awake: false,  // the lock is wanted
-    lock: null,  // the WakeLockSentinel held
+    awake: false,   // the lock is wanted
+    lock: null,     // the WakeLockSentinel held
     asking: false,  // a request is on its way
-    seen: null,  // the visibilitychange listener, while the lock is wanted
+    seen: null,     // the visibilitychange listener, while the lock is wanted
 
-    document: function() {
-      return Module['canvas'].ownerDocument;
-    },
+    document: function() { return Module['canvas'].ownerDocument; },
 
     withdraw: function() {
       if (VQ_RUN.notification) VQ_RUN.notification.close();

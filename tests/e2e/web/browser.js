@@ -14,8 +14,12 @@ const chromium = process.env.VQ_CHROMIUM || '/usr/bin/chromium';
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vq-chromium-'));
   const args = [
-    '--headless', '--disable-gpu', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--headless',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
     `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to run as root.
@@ -66,8 +70,10 @@ async function waitFor(what, condition, limitMs = 20000) {
 // system picks). Resolves to {url, port, stop}; stop ends the server and resolves once it is gone.
 function serve(folder, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1',
-                                      '--directory', folder], {stdio: ['ignore', 'pipe', 'pipe']});
+    const server = spawn(
+        'python3',
+        ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', folder],
+        {stdio: ['ignore', 'pipe', 'pipe']});
     let said = '';
     const ended = new Promise((r) => server.once('exit', r));
     const stop = () => {
@@ -81,8 +87,15 @@ function serve(folder, port = 0) {
       if (found) resolve({url: `http://127.0.0.1:${found[1]}/`, port: Number(found[1]), stop});
     };
     server.stdout.on('data', heard);
-    server.stderr.on('data', (chunk) => { said += chunk; });
+    server.stderr.on('data', (chunk) => {
+      said += chunk;
+    });
   });
 }
 
-module.exports = {launch, open, waitFor, serve};
+module.exports = {
+  launch,
+  open,
+  waitFor,
+  serve
+};

@@ -26,4 +26,7 @@ async function run(main, work) {
   process.exit(failures > 0 ? 1 : 0);
 }
 
-module.exports = {check, run};
+module.exports = {
+  check,
+  run
+};

@@ -7,7 +7,8 @@
 // asks the browser to leave to it (the Keyboard Lock API).
 function watchThePage() {
   window.keyPresses = [];
-  window.addEventListener('keydown', (e) => window.keyPresses.push({key: e.key, code: e.code}), true);
+  window.addEventListener(
+      'keydown', (e) => window.keyPresses.push({key: e.key, code: e.code}), true);
   window.keysLocked = [];
   if (navigator.keyboard && navigator.keyboard.lock) {
     const lock = navigator.keyboard.lock.bind(navigator.keyboard);
@@ -18,13 +19,13 @@ function watchThePage() {
   }
   window.timersSet = 0;
   const setTimeout = window.setTimeout;
-  window.setTimeout = function (...a) {
+  window.setTimeout = function(...a) {
     ++window.timersSet;
     return setTimeout.apply(this, a);
   };
   window.heardTones = [];
   const createOscillator = AudioContext.prototype.createOscillator;
-  AudioContext.prototype.createOscillator = function () {
+  AudioContext.prototype.createOscillator = function() {
     const oscillator = createOscillator.call(this);
     const tone = {hz: null, start: null, end: null};
     const setValueAtTime = oscillator.frequency.setValueAtTime.bind(oscillator.frequency);
@@ -33,8 +34,15 @@ function watchThePage() {
       return setValueAtTime(hz, at);
     };
     const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
-    oscillator.start = (...a) => { tone.start = performance.now(); window.heardTones.push(tone); return start(...a); };
-    oscillator.stop = (...a) => { tone.end = performance.now(); return stop(...a); };
+    oscillator.start = (...a) => {
+      tone.start = performance.now();
+      window.heardTones.push(tone);
+      return start(...a);
+    };
+    oscillator.stop = (...a) => {
+      tone.end = performance.now();
+      return stop(...a);
+    };
     return oscillator;
   };
 }

@@ -16,7 +16,8 @@ const textTop = (height - rows * cellHeight) / 2;
 // (16-bit, ended by 0xFFFF; sequences after 0xFFFE are skipped).
 function loadShapes() {
   const d = zlib.gunzipSync(fs.readFileSync(fontFile));
-  if (d[0] !== 0x36 || d[1] !== 0x04 || d[3] !== cellHeight) throw new Error(`${fontFile}: not an 8x16 PSF1 font`);
+  if (d[0] !== 0x36 || d[1] !== 0x04 || d[3] !== cellHeight)
+    throw new Error(`${fontFile}: not an 8x16 PSF1 font`);
   const count = (d[2] & 1) ? 512 : 256, headerSize = 4;
   const shapes = new Map([['.'.repeat(cellWidth * cellHeight), ' ']]);
   let at = headerSize + count * cellHeight;
@@ -29,7 +30,8 @@ function loadShapes() {
     let inSequence = false;
     for (let entry = d.readUInt16LE(at); entry !== 0xffff; at += 2, entry = d.readUInt16LE(at)) {
       if (entry === 0xfffe) inSequence = true;
-      if (!inSequence && entry > 0x20 && entry <= 0x7e && !shapes.has(shape)) shapes.set(shape, String.fromCharCode(entry));
+      if (!inSequence && entry > 0x20 && entry <= 0x7e && !shapes.has(shape))
+        shapes.set(shape, String.fromCharCode(entry));
     }
     at += 2;
   }
@@ -42,8 +44,11 @@ const shapes = loadShapes();
 async function grab(page) {
   const {data, words} = await page.evaluate(() => {
     const c = document.getElementById('screen');
-    return {data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data),
-            words: Array.from(document.getElementById('screen-text').children, (line) => line.textContent).join('\n')};
+    return {
+      data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data),
+      words: Array.from(document.getElementById('screen-text').children, (line) => line.textContent)
+                 .join('\n')
+    };
   });
   const at = (x, y) => {
     const i = (y * width + x) * 4;
@@ -80,7 +85,9 @@ function readText(picture) {
 function differingPixels(a, b) {
   let n = 0;
   for (let i = 0; i < a.data.length; i += 4) {
-    if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) ++n;
+    if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] ||
+        a.data[i + 2] !== b.data[i + 2])
+      ++n;
   }
   return n;
 }
@@ -91,11 +98,19 @@ async function answerThePrompt(page, minutes = '1') {
   const text = async () => readText(await grab(page));
   await page.keyboard.type(minutes);
   await page.keyboard.press('Enter');
-  await waitFor('the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
+  await waitFor(
+      'the first question', async () => (await text()).includes('Enable flashing clock ticks?'));
   await page.keyboard.type('n');
   await waitFor('the second question', async () => (await text()).includes('Enable time warning?'));
   await page.keyboard.type('n');
   await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
 }
 
-module.exports = {grab, readText, differingPixels, answerThePrompt, width, height};
+module.exports = {
+  grab,
+  readText,
+  differingPixels,
+  answerThePrompt,
+  width,
+  height
+};

@@ -20,7 +20,9 @@ function standIns() {
   const realNow = Date.now.bind(Date);
   let offset = 0;
   Date.now = () => realNow() + offset;
-  window.moveClock = (ms) => { offset += ms; };
+  window.moveClock = (ms) => {
+    offset += ms;
+  };
   window.notices = [];
   class Notice {
     constructor(title, options) {
@@ -54,15 +56,23 @@ async function main() {
       await image.decode();
       return {href: link.href.slice(0, 22), width: image.naturalWidth, height: image.naturalHeight};
     });
-    check('the favicon is the 32-pixel clock icon, in the page',
-          icon.href === 'data:image/png;base64,' && icon.width === 32 && icon.height === 32,
-          JSON.stringify(icon));
+    check(
+        'the favicon is the 32-pixel clock icon, in the page',
+        icon.href === 'data:image/png;base64,' && icon.width === 32 && icon.height === 32,
+        JSON.stringify(icon));
 
-    check('the page offers to notify', await page.evaluate(() => !document.getElementById('notify').hidden));
-    check('the page has not asked on its own', await page.evaluate(() => Notification.permission === 'default'));
+    check(
+        'the page offers to notify',
+        await page.evaluate(() => !document.getElementById('notify').hidden));
+    check(
+        'the page has not asked on its own',
+        await page.evaluate(() => Notification.permission === 'default'));
     await page.click('#notify');
-    await waitFor('the offer taken up', () => page.evaluate(
-        () => Notification.permission === 'granted' && document.getElementById('notify').hidden));
+    await waitFor(
+        'the offer taken up',
+        () => page.evaluate(
+            () =>
+                Notification.permission === 'granted' && document.getElementById('notify').hidden));
 
     await page.keyboard.press('Space');
     await waitFor('the prompt', async () => (await text()).includes('MINUTES:'));
@@ -70,13 +80,16 @@ async function main() {
     await page.keyboard.press('Enter');
     await page.keyboard.type('n');
     await page.keyboard.type('n');
-    await waitFor('the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
+    await waitFor(
+        'the prompt to begin', async () => (await text()).includes('PRESS A KEY TO BEGIN'));
     check('the prompt leaves the title', (await page.title()) === 'Vestrel Quadrin');
     await page.keyboard.press('Enter');
     await waitFor('the count in the title', titled(counting));
     const first = await page.title();
     await waitFor('the title counting on', async () => (await page.title()) !== first);
-    check('the title counts', counting.test(await page.title()), `${first}, then ${await page.title()}`);
+    check(
+        'the title counts', counting.test(await page.title()),
+        `${first}, then ${await page.title()}`);
 
     await page.keyboard.press('KeyS');
     await waitFor('the stop in the title', titled(/^Stopped at 00:0[01]:\d\d - Vestrel Quadrin$/));
@@ -92,9 +105,13 @@ async function main() {
     await waitFor('the time-up in the title', titled(/^Time is up - Vestrel Quadrin$/));
     await waitFor('a notification', async () => (await notices()).length > 0);
     const [notice] = await notices();
-    check('the notification tells the time-up and the run',
-          notice.title === 'Time is up' && notice.body === 'Run 002 has ended.', JSON.stringify(notice));
-    check('the notification carries the clock icon', (notice.icon || '').startsWith('data:image/png'));
+    check(
+        'the notification tells the time-up and the run',
+        notice.title === 'Time is up' && notice.body === 'Run 002 has ended.',
+        JSON.stringify(notice));
+    check(
+        'the notification carries the clock icon',
+        (notice.icon || '').startsWith('data:image/png'));
     await other.close();
     await page.bringToFront();
     await waitFor('the page seen again', () => page.evaluate(() => !document.hidden));
@@ -109,7 +126,9 @@ async function main() {
 
     await page.keyboard.press('Escape');
     await waitFor('the end', () => page.evaluate(() => !document.getElementById('ended').hidden));
-    check('the first title is back at the end', (await page.title()) === 'Vestrel Quadrin', await page.title());
+    check(
+        'the first title is back at the end', (await page.title()) === 'Vestrel Quadrin',
+        await page.title());
     check('no script errors', errors.length === 0, errors.join('; '));
   } finally {
     await close();
