@@ -32,36 +32,16 @@ program_pid=$!
 stop_at_exit process "$program_pid"
 window=$(program_window "$program_pid") || give_up "no window appeared"
 
-# "width height": the window's own pixels.
-window_size() { xwininfo -id "$window" | awk '/^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print w, h}'; }
-# "width height x y" of what is not black in the window.
-picture_box() {
-  import -window "$window" "$work/window.png" 2>/dev/null &&
-    convert "$work/window.png" -fill white +opaque black -trim \
-      -format '%w %h %[fx:page.x] %[fx:page.y]\n' info: 2>/dev/null
-}
-# The title screen's cyan is most of the picture: it is shown once the box is laid out as
-# expected for the window's size as it is then.
-laid_out() {
-  local width height scale=1
-  read -r width height <<<"$(window_size)"
-  while (((scale + 1) * 640 <= width && (scale + 1) * 480 <= height)); do scale=$((scale + 1)); done
-  expected="$((640 * scale)) $((480 * scale)) $(((width - 640 * scale) / 2)) $(((height - 480 * scale) / 2))"
-  shown=$(picture_box) || return 1
-  window_description="${width}x$height, scale $scale"
-  [[ $shown == "$expected" ]]
-}
-expected='' shown='' window_description=''
-if wait_until "$e2e_patience_s" laid_out; then
-  pass "the picture fills the tile ($window_description): box $shown"
+if wait_until "$e2e_patience_s" window_laid_out "$window"; then
+  pass "the picture fills the tile ($laid_out_window): box $laid_out_box"
   echo "shown laid out for the tile $(($(e2e_now_ms) - started_ms)) ms after the start"
 else
-  fail "the tile is $window_description: the picture's box is '$shown', not '$expected'"
+  fail "the tile is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
 fi
-if [[ $window_description != 640x480* && $window_description != 1280x960* ]]; then
-  pass "i3 gave the window a size of its own ($window_description)"
+if [[ $laid_out_window != 640x480* && $laid_out_window != 1280x960* ]]; then
+  pass "i3 gave the window a size of its own ($laid_out_window)"
 else
-  fail "the window kept the size it asked for ($window_description): not a test of a tile"
+  fail "the window kept the size it asked for ($laid_out_window): not a test of a tile"
 fi
 kill -TERM "$program_pid"
 expect_exit 143 "SIGTERM"
