@@ -2,15 +2,16 @@
 # `--window` under a tiling window manager: i3 on an Xvfb screen gives the window its tile, not the
 # size the program asks for, and never reports a frame (_NET_FRAME_EXTENTS). The title screen must
 # show laid out for the tile: the picture at the largest whole scale that fits the window's real
-# size, centred in it. The time from the start to that picture is printed (the benchmarks time the
-# start; a test on a busy machine cannot), and SIGTERM ends the program with 143. Skipped (exit
-# code 77) only where Xvfb cannot run.
-#   i3_window_e2e.sh <vestrel-quadrin> <work dir>
+# size, centred in it, within 0.7 s of the start (taken from outside by picture_watch, which reads
+# a few pixels every 5 ms), and SIGTERM ends the program with 143. Skipped (exit code 77) only
+# where Xvfb cannot run.
+#   i3_window_e2e.sh <vestrel-quadrin> <picture_watch> <work dir>
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-begin_checks "i3 window" "$2"
+program=$1 picture_watch=$2
+begin_checks "i3 window" "$3"
+first_picture_bound_ms=700
 
 need_x_tools i3 xdotool xwininfo import
 start_xvfb "$work" 1920x1080 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
@@ -32,9 +33,17 @@ program_pid=$!
 stop_at_exit process "$program_pid"
 window=$(program_window "$program_pid") || give_up "no window appeared"
 
+read -r shown_ms watched_size _ <<<"$("$picture_watch" "$window" "$started_ms" "$e2e_patience_s")" ||
+  true
+if [[ -z $shown_ms || $shown_ms == not ]]; then
+  fail "the picture was never laid out for the tile"
+elif ((shown_ms <= first_picture_bound_ms)); then
+  pass "laid out for the tile ($watched_size) $shown_ms ms after the start"
+else
+  fail "laid out for the tile ($watched_size) only $shown_ms ms after the start"
+fi
 if wait_until "$e2e_patience_s" window_laid_out "$window"; then
   pass "the picture fills the tile ($laid_out_window): box $laid_out_box"
-  echo "shown laid out for the tile $(($(e2e_now_ms) - started_ms)) ms after the start"
 else
   fail "the tile is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
 fi
