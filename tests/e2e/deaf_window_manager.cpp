@@ -59,7 +59,7 @@ bool parse_mode(int argc, char** argv, frame_mode& mode, std::chrono::millisecon
     mode = frame_mode::never;
   } else if (argc == 3 && std::strcmp(argv[1], "late") == 0) {
     mode = frame_mode::late;
-    delay = std::chrono::milliseconds(std::atoi(argv[2]));
+    delay = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
   } else {
     return false;
   }

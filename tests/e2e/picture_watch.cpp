@@ -45,6 +45,10 @@ int black_at(Display* display, Window window, int x, int y) {
   return black ? 1 : 0;
 }
 
+struct point {
+  int x, y;
+};
+
 struct layout {
   int width = 0, height = 0, scale = 0;
 };
@@ -62,9 +66,9 @@ bool laid_out(Display* display, Window window, layout& seen) {
   const int right = left + picture_width * scale - 1;
   const int bottom = top + picture_height * scale - 1;
   if (left < 0 || top < 0) return false;
-  const int corners[][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-  for (const auto& corner : corners) {
-    const int x = corner[0], y = corner[1];
+  const point corners[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (const point& corner : corners) {
+    const int x = corner.x, y = corner.y;
     if (black_at(display, window, x, y) != 0) return false;
     const int beside_x = x == left ? x - 1 : x + 1;
     const int beside_y = y == top ? y - 1 : y + 1;
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
   }
   const auto window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
   const int64_t started_ms = std::strtoll(argv[2], nullptr, 10);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(argv[3], nullptr, 10));
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "picture_watch: cannot open the display\n");
