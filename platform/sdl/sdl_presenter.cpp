@@ -169,6 +169,13 @@ void handle(const SDL_Event& event, wait_report& report) {
         case SDL_WINDOWEVENT_RESTORED:
           state.shown.stale = true;
           break;
+        // A compositor that paints the cursor into the screen itself can leave the last one's
+        // pixels over a full-screen window that came under the pointer without a move, though
+        // the cursor is hidden (mutter nested, now and then after Alt+Enter): drawn whole
+        // again, the window paints over them.
+        case SDL_WINDOWEVENT_ENTER:
+          if (state.fullscreen) state.shown.stale = true;
+          break;
         default:
           break;
       }

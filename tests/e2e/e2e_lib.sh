@@ -669,6 +669,26 @@ find_window() {
 # the window of a program that has just ended can outlast it for a moment.
 program_window() { find_window --all --onlyvisible --pid "$1" --name '^Vestrel Quadrin$'; }
 
+# window_laid_out WINDOW: whether the window shows its picture laid out for its size as it is now:
+# what is not black in it is the 640 x 480 picture at the largest whole scale that fits, centred.
+# Sets laid_out_window ("WIDTHxHEIGHT, scale SCALE"), laid_out_box (what is not black, "WIDTH
+# HEIGHT X Y") and laid_out_expected (the picture's box). A black border is put round the grab
+# first, so that a picture that fills the window is trimmed to itself.
+laid_out_window='' laid_out_box='' laid_out_expected=''
+window_laid_out() {
+  local width height scale=1
+  read -r width height <<<"$(xwininfo -id "$1" 2>/dev/null |
+    awk '/^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print w, h}')"
+  [[ -n $width && -n $height ]] || return 1
+  while (((scale + 1) * 640 <= width && (scale + 1) * 480 <= height)); do scale=$((scale + 1)); done
+  laid_out_window="${width}x$height, scale $scale"
+  laid_out_expected="$((640 * scale)) $((480 * scale)) $(((width - 640 * scale) / 2)) $(((height - 480 * scale) / 2))"
+  import -window "$1" "${work:?the work folder}/laid-out.png" 2>/dev/null || return 1
+  laid_out_box=$(convert "$work/laid-out.png" -fill white +opaque black -bordercolor black \
+    -border 1 -trim -format '%w %h %[fx:page.x-1] %[fx:page.y-1]\n' info: 2>/dev/null) || return 1
+  [[ $laid_out_box == "$laid_out_expected" ]]
+}
+
 # image_colours FILE...: the colours of the image files, a line "COUNT RRGGBB" for each colour of
 # each file; x_colours: the same of the X screen now.
 e2e_histogram() { sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p'; }

@@ -2,15 +2,16 @@
 # `--window` under a tiling window manager: i3 on an Xvfb screen gives the window its tile, not the
 # size the program asks for, and never reports a frame (_NET_FRAME_EXTENTS). The title screen must
 # show laid out for the tile: the picture at the largest whole scale that fits the window's real
-# size, centred in it. The time from the start to that picture is printed (the benchmarks time the
-# start; a test on a busy machine cannot), and SIGTERM ends the program with 143. Skipped (exit
-# code 77) only where Xvfb cannot run.
-#   i3_window_e2e.sh <vestrel-quadrin> <work dir>
+# size, centred in it, within 0.7 s of the start (taken from outside by picture_watch, which reads
+# a few pixels every 5 ms), and SIGTERM ends the program with 143. Skipped (exit code 77) only
+# where Xvfb cannot run.
+#   i3_window_e2e.sh <vestrel-quadrin> <picture_watch> <work dir>
 set -euo pipefail
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
-program=$1
-begin_checks "i3 window" "$2"
+program=$1 picture_watch=$2
+begin_checks "i3 window" "$3"
+first_picture_bound_ms=700
 
 need_x_tools i3 xdotool xwininfo import
 start_xvfb "$work" 1920x1080 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
@@ -32,36 +33,24 @@ program_pid=$!
 stop_at_exit process "$program_pid"
 window=$(program_window "$program_pid") || give_up "no window appeared"
 
-# "width height": the window's own pixels.
-window_size() { xwininfo -id "$window" | awk '/^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print w, h}'; }
-# "width height x y" of what is not black in the window.
-picture_box() {
-  import -window "$window" "$work/window.png" 2>/dev/null &&
-    convert "$work/window.png" -fill white +opaque black -trim \
-      -format '%w %h %[fx:page.x] %[fx:page.y]\n' info: 2>/dev/null
-}
-# The title screen's cyan is most of the picture: it is shown once the box is laid out as
-# expected for the window's size as it is then.
-laid_out() {
-  local width height scale=1
-  read -r width height <<<"$(window_size)"
-  while (((scale + 1) * 640 <= width && (scale + 1) * 480 <= height)); do scale=$((scale + 1)); done
-  expected="$((640 * scale)) $((480 * scale)) $(((width - 640 * scale) / 2)) $(((height - 480 * scale) / 2))"
-  shown=$(picture_box) || return 1
-  window_description="${width}x$height, scale $scale"
-  [[ $shown == "$expected" ]]
-}
-expected='' shown='' window_description=''
-if wait_until "$e2e_patience_s" laid_out; then
-  pass "the picture fills the tile ($window_description): box $shown"
-  echo "shown laid out for the tile $(($(e2e_now_ms) - started_ms)) ms after the start"
+read -r shown_ms watched_size _ <<<"$("$picture_watch" "$window" "$started_ms" "$e2e_patience_s")" ||
+  true
+if [[ -z $shown_ms || $shown_ms == not ]]; then
+  fail "the picture was never laid out for the tile"
+elif ((shown_ms <= first_picture_bound_ms)); then
+  pass "laid out for the tile ($watched_size) $shown_ms ms after the start"
 else
-  fail "the tile is $window_description: the picture's box is '$shown', not '$expected'"
+  fail "laid out for the tile ($watched_size) only $shown_ms ms after the start"
 fi
-if [[ $window_description != 640x480* && $window_description != 1280x960* ]]; then
-  pass "i3 gave the window a size of its own ($window_description)"
+if wait_until "$e2e_patience_s" window_laid_out "$window"; then
+  pass "the picture fills the tile ($laid_out_window): box $laid_out_box"
 else
-  fail "the window kept the size it asked for ($window_description): not a test of a tile"
+  fail "the tile is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
+fi
+if [[ $laid_out_window != 640x480* && $laid_out_window != 1280x960* ]]; then
+  pass "i3 gave the window a size of its own ($laid_out_window)"
+else
+  fail "the window kept the size it asked for ($laid_out_window): not a test of a tile"
 fi
 kill -TERM "$program_pid"
 expect_exit 143 "SIGTERM"

@@ -5,8 +5,9 @@
 # xdotool into mutter's X window, which hands them to the focused Wayland window; screens are read
 # from the X screen and compared with the scripted world's. The whole use, Alt+Enter both ways
 # (the window between with the title bar of libdecor's cairo plugin), ESC with exit code 2, no
-# OpenGL library loaded, then the window's close button, and the same without a decoration
-# plugin; mutter's log must stay free of warnings from each start of the program on.
+# OpenGL library loaded, then the window's close button, Alt+Enter with the pointer outside the
+# window, and the same without a decoration plugin; mutter's log must stay free of warnings from
+# each start of the program on.
 # Skipped (exit code 77) only where Xvfb or mutter cannot start.
 #   mutter_e2e.sh <vestrel-quadrin> <sdl_window_check> <work dir>
 set -euo pipefail
@@ -136,6 +137,30 @@ if [[ -s $work/program.log ]]; then
 else
   pass "no sound server: nothing on standard error"
 fi
+
+# Alt+Enter from --window with the pointer outside the window, over what becomes the black bars
+# beside the full-screen picture, which then comes under the pointer without a move: the screen must
+# show the picture on black, no cursor and nothing left of one. Mutter nested left the cursor's last
+# pixels there in about one change in three, until the window drew over them again; so a few rounds.
+start_program --window
+xdotool mousemove 30 30
+wait_until "$screen_wait_s" shows_title_bar || give_up "--window, the pointer outside: no title bar"
+for round in 1 2 3 4 5 6; do
+  keys alt+Return
+  if ! "$check" screen title_complete "$screen_wait_s" "$work"; then
+    fail "the pointer outside, Alt+Enter ($round): not the picture on black alone"
+    break
+  fi
+  keys alt+Return
+  if ! wait_until "$screen_wait_s" shows_title_bar; then
+    fail "the pointer outside, Alt+Enter ($round): no window again"
+    break
+  fi
+  ((round < 6)) || pass "the pointer outside: six changes to full-screen showed no cursor"
+done
+kill -TERM "$program_pid"
+expect_exit 143 "the pointer outside, SIGTERM"
+expect_quiet_mutter "the pointer outside"
 
 # Without a decoration plugin no surface of libdecor's own stands beside the window's, and a commit
 # of SDL's with no buffer of ours would be an invalid window geometry: full-screen, a window and
