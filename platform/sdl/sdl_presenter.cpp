@@ -396,6 +396,9 @@ const presenter* open_sdl_presenter(bool windowed) {
   // A full-screen start keeps this size for Alt+Enter, with a frame it cannot know yet.
   const int scale = fit_to_desktop(state.window, assumed_frame).scale;
   chosen.before_window();
+  // Hidden before there is a window: a pointer that enters it as it is made (a full-screen start
+  // on Wayland) never gets the arrow, which a compositor may then leave painted where it was.
+  SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   Uint32 flags = SDL_WINDOW_RESIZABLE | chosen.window_flags(windowed);
   const auto make_window = [scale](Uint32 with) {
     return SDL_CreateWindow(run_title(run_state{}).c_str(), SDL_WINDOWPOS_CENTERED,
@@ -416,7 +419,6 @@ const presenter* open_sdl_presenter(bool windowed) {
   if (state.output == nullptr) state.output = sdl_framebuffer_output();
   state.output->placed(state.window);
   state.fullscreen = !windowed;
-  SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
 
   state.termination_event = SDL_RegisterEvents(2);

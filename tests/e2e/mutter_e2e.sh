@@ -73,8 +73,20 @@ expect_quiet_mutter() {
   if [[ -z $said ]]; then pass "$1: mutter warned of nothing"; else fail "$1: mutter warned: $said"; fi
 }
 
+# A window mapped under a pointer that does not move is not always told that the pointer entered
+# it (mutter nested, now and then under load), and mutter's own arrow then stays over the picture.
+# Once the title shows, the pointer moves over the window, as a person's would: it is then the
+# program's, and hidden. SDL moves it back after each change of full-screen only where the window
+# has it.
+title_colours=55FFFF:150000
+pointer_over_title() {
+  wait_until "$screen_wait_s" x_shows "$title_colours" || give_up "$1: no picture"
+  xdotool mousemove 900 500 mousemove 960 540
+}
+
 # A whole use: title, prompt, Alt+Enter to a window and back twice, the count, a stop and a reset, ESC.
 start_program
+pointer_over_title "the first start"
 expect_screen title_complete
 # The pictures go through shared memory: SDL must not have loaded OpenGL for the window.
 if grep -E 'libEGL|libGL|libLLVM|_dri\.so' "/proc/$program_pid/maps" >"$work/gl.txt"; then
@@ -82,9 +94,6 @@ if grep -E 'libEGL|libGL|libLLVM|_dri\.so' "/proc/$program_pid/maps" >"$work/gl.
 else
   pass "no EGL, Mesa or LLVM mapped"
 fi
-# The pointer over the window, as a person's would be: SDL moves it back after each change of
-# full-screen only where the window has it.
-xdotool mousemove 900 500 mousemove 960 540
 keys space 1 Return n n
 expect_screen prompt
 # Twice: the cursor shown again after a second full-screen is what once crashed SDL's driver.
@@ -147,7 +156,7 @@ xdotool mousemove 30 30
 wait_until "$screen_wait_s" shows_title_bar || give_up "--window, the pointer outside: no title bar"
 for round in 1 2 3 4 5 6; do
   keys alt+Return
-  if ! "$check" screen title_complete "$screen_wait_s" "$work"; then
+  if ! "$screen_check" screen title_complete "$screen_wait_s" "$work"; then
     fail "the pointer outside, Alt+Enter ($round): not the picture on black alone"
     break
   fi
@@ -167,11 +176,9 @@ expect_quiet_mutter "the pointer outside"
 # full-screen again, then --window; SIGTERM ends each.
 mkdir -p "$work/no-plugins"
 export LIBDECOR_PLUGIN_DIR=$work/no-plugins
-title_colours=55FFFF:150000
 start_program
+pointer_over_title "full-screen without a plugin"
 expect_screen title_complete
-# The pointer over the window again, where the close button's click left it outside.
-xdotool mousemove 900 500 mousemove 960 540
 keys alt+Return alt+Return
 expect_screen title_complete
 kill -TERM "$program_pid"
