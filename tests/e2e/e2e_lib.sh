@@ -689,6 +689,34 @@ window_laid_out() {
   [[ $laid_out_box == "$laid_out_expected" ]]
 }
 
+# start_laid_out WHAT: starts the script's $program with --window (program_pid, window), and
+# checks from outside that its first picture is laid out for the window's real size within
+# e2e_first_picture_ms of the start, as the script's $picture_watch sees it, and that the picture
+# then fills the window (window_laid_out).
+e2e_first_picture_ms=700
+start_laid_out() {
+  local what=$1 started_ms shown_ms watched_size
+  started_ms=$(e2e_now_ms)
+  "${program:?}" --window >"$work/program.log" 2>&1 &
+  program_pid=$!
+  stop_at_exit process "$program_pid"
+  window=$(program_window "$program_pid") || give_up "$what: no window appeared"
+  read -r shown_ms watched_size _ <<<"$("${picture_watch:?}" "$window" "$started_ms" \
+    "$e2e_patience_s")" || true
+  if [[ -z $shown_ms || $shown_ms == not ]]; then
+    fail "$what: the picture was never laid out for the window"
+  elif ((shown_ms <= e2e_first_picture_ms)); then
+    pass "$what: laid out for $watched_size $shown_ms ms after the start"
+  else
+    fail "$what: laid out for $watched_size only $shown_ms ms after the start"
+  fi
+  if wait_until "$e2e_patience_s" window_laid_out "$window"; then
+    pass "$what: the picture fills the window ($laid_out_window): box $laid_out_box"
+  else
+    fail "$what: the window is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
+  fi
+}
+
 # image_colours FILE...: the colours of the image files, a line "COUNT RRGGBB" for each colour of
 # each file; x_colours: the same of the X screen now.
 e2e_histogram() { sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p'; }

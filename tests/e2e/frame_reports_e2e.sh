@@ -16,7 +16,6 @@ program=$1 window_manager=$2 picture_watch=$3
 begin_checks "frame reports" "$4"
 
 need_x_tools xdotool xprop xwininfo import convert
-first_picture_bound_ms=700
 
 # A case: the manager's mode, and the window's size where the mode decides it ("-": any).
 cases=(
@@ -37,25 +36,7 @@ for row in "${cases[@]}"; do
   stop_at_exit process $!
   wait_until "$e2e_patience_s" e2e_wm_running || give_up "$mode: the window manager did not start"
 
-  started_ms=$(e2e_now_ms)
-  "$program" --window >"$work/program.log" 2>&1 &
-  program_pid=$!
-  stop_at_exit process "$program_pid"
-  window=$(program_window "$program_pid") || give_up "$mode: no window appeared"
-  read -r shown_ms watched_size _ <<<"$("$picture_watch" "$window" "$started_ms" "$e2e_patience_s")" ||
-    true
-  if [[ -z $shown_ms || $shown_ms == not ]]; then
-    fail "$mode: the picture was never laid out for the window"
-  elif ((shown_ms <= first_picture_bound_ms)); then
-    pass "$mode: laid out for ${watched_size} $shown_ms ms after the start"
-  else
-    fail "$mode: laid out for ${watched_size} only $shown_ms ms after the start"
-  fi
-  if wait_until "$e2e_patience_s" window_laid_out "$window"; then
-    pass "$mode: the picture fills the window ($laid_out_window): box $laid_out_box"
-  else
-    fail "$mode: the window is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
-  fi
+  start_laid_out "$mode"
   if [[ $size != - ]]; then expect_equal "$mode: the window's size" "${laid_out_window%%,*}" "$size"; fi
   if [[ $mode == late* ]]; then
     if wait_until "$e2e_patience_s" frame_reported "$window" && window_laid_out "$window"; then

@@ -11,7 +11,6 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 program=$1 picture_watch=$2
 begin_checks "i3 window" "$3"
-first_picture_bound_ms=700
 
 need_x_tools i3 xdotool xwininfo import
 start_xvfb "$work" 1920x1080 || skip "Xvfb cannot run here: $(tail -1 "$work/xvfb.log")"
@@ -27,26 +26,7 @@ wait_until "$e2e_patience_s" wm_running || give_up "i3 did not start"
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0
-started_ms=$(e2e_now_ms)
-"$program" --window >"$work/program.log" 2>&1 &
-program_pid=$!
-stop_at_exit process "$program_pid"
-window=$(program_window "$program_pid") || give_up "no window appeared"
-
-read -r shown_ms watched_size _ <<<"$("$picture_watch" "$window" "$started_ms" "$e2e_patience_s")" ||
-  true
-if [[ -z $shown_ms || $shown_ms == not ]]; then
-  fail "the picture was never laid out for the tile"
-elif ((shown_ms <= first_picture_bound_ms)); then
-  pass "laid out for the tile ($watched_size) $shown_ms ms after the start"
-else
-  fail "laid out for the tile ($watched_size) only $shown_ms ms after the start"
-fi
-if wait_until "$e2e_patience_s" window_laid_out "$window"; then
-  pass "the picture fills the tile ($laid_out_window): box $laid_out_box"
-else
-  fail "the tile is $laid_out_window: the picture's box is '$laid_out_box', not '$laid_out_expected'"
-fi
+start_laid_out "i3's tile"
 if [[ $laid_out_window != 640x480* && $laid_out_window != 1280x960* ]]; then
   pass "i3 gave the window a size of its own ($laid_out_window)"
 else
