@@ -241,13 +241,14 @@ expect_pane_exit() {
 # stage, as the script's $screen_check (sdl_window_check) compares it with the scripted world's,
 # for $screen_wait_s (the patience unless the script sets it), and gives up if none shows. With
 # AFTER, only a picture the scripted run first showed later than AFTER ms counts: the readout has
-# moved on. When the one seen was first shown is kept in $work/seen_ms; LABEL names the case.
+# moved on. When the one seen was first shown is kept in e2e_seen_ms; LABEL names the case.
+e2e_seen_ms=
 expect_screen() {
   local said what="${3:+$3: }screen $1${2:+, later than $2 ms}"
   if said=$("${screen_check:?no screen check named}" screen "$1" \
     "${screen_wait_s:-$e2e_patience_s}" "$work" ${2:+"$2"}); then
     pass "$what"
-    sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said" >"$work/seen_ms"
+    e2e_seen_ms=$(sed -n 's/.* at \([0-9]*\) ms$/\1/p' <<<"$said")
   else
     give_up "$what"
   fi

@@ -110,7 +110,7 @@ done
 keys space
 expect_screen counting
 # The readout moves on, drawn again into the buffer the compositor was shown.
-expect_screen counting "$(cat "$work/seen_ms")"
+expect_screen counting "$e2e_seen_ms"
 keys x x
 expect_screen again
 keys Escape
